@@ -1,0 +1,39 @@
+#pragma once
+// The editor window's persisted size and its open flag, shared by the host layer and the editor.
+
+#include <atomic>
+#include <cstdint>
+
+namespace hummerlin::lib {
+
+struct EditorSize {
+    std::uint32_t width = 460;
+    std::uint32_t height = 660;
+    friend bool operator==(const EditorSize&, const EditorSize&) = default;
+};
+
+class EditorState {
+public:
+    static constexpr EditorSize DEFAULT_SIZE{460, 660};
+
+    // Written by a state load (main thread), read by the editor and the state save.
+    // One 64-bit cell, so a reader never sees the width of one size with the height of another.
+    EditorSize size() const noexcept {
+        const std::uint64_t v = size_.load(std::memory_order_relaxed);
+        return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)};
+    }
+    void set_size(EditorSize s) noexcept {
+        size_.store((static_cast<std::uint64_t>(s.width) << 32) | s.height, std::memory_order_relaxed);
+    }
+
+    // True while the editor window exists; written and read on the GUI thread.
+    bool is_open() const noexcept { return open_.load(std::memory_order_relaxed); }
+    void set_open(bool open) noexcept { open_.store(open, std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::uint64_t> size_{(static_cast<std::uint64_t>(DEFAULT_SIZE.width) << 32) |
+                                     DEFAULT_SIZE.height};
+    std::atomic<bool> open_{false};
+};
+
+} // namespace hummerlin::lib

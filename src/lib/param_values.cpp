@@ -1,0 +1,201 @@
+#include "lib/param_values.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace hummerlin::lib {
+namespace {
+
+double limit01(double x) noexcept {
+    if (!(x > 0.0)) {
+        return 0.0; // also NaN
+    }
+    return x < 1.0 ? x : 1.0;
+}
+
+// The step as displayed: rounded to 6 decimals, so 0.01f counts as 0.01.
+double display_step(const ParamSpec& spec) noexcept {
+    return std::round(static_cast<double>(spec.step) * 1e6) / 1e6;
+}
+
+int decimals_for_step(double step) noexcept {
+    if (step >= 1.0) {
+        return 0;
+    }
+    if (step >= 0.1) {
+        return 1;
+    }
+    if (step >= 0.01) {
+        return 2;
+    }
+    if (step >= 0.001) {
+        return 3;
+    }
+    if (step >= 0.0001) {
+        return 4;
+    }
+    return 5;
+}
+
+double snap_float(const ParamSpec& spec, double value) noexcept {
+    const double step = display_step(spec);
+    double snapped = value;
+    if (step > 0.0) {
+        snapped = static_cast<double>(round_to_i32(value / step)) * step;
+    }
+    snapped = std::clamp(snapped, static_cast<double>(spec.min), static_cast<double>(spec.max));
+    // Hand back exactly the float the parameter would store.
+    return static_cast<double>(static_cast<float>(snapped));
+}
+
+std::string_view trim(std::string_view s) {
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && is_space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && is_space(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::int32_t round_to_i32(double x) noexcept {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    const double r = std::round(x); // halves away from zero
+    if (r >= 2147483647.0) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (r <= -2147483648.0) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(r);
+}
+
+float normalize(const ParamSpec& spec, double plain) noexcept {
+    if (spec.kind == ParamKind::Toggle) {
+        return plain != 0.0 ? 1.0f : 0.0f;
+    }
+    const double span = static_cast<double>(spec.max) - static_cast<double>(spec.min);
+    return static_cast<float>(limit01((plain - static_cast<double>(spec.min)) / span));
+}
+
+double plain_from_normalized(const ParamSpec& spec, float normalized) noexcept {
+    const double n = limit01(static_cast<double>(normalized));
+    const double min = spec.min;
+    const double span = static_cast<double>(spec.max) - min;
+    switch (spec.kind) {
+    case ParamKind::Float:
+        return snap_float(spec, min + n * span);
+    case ParamKind::Integer:
+        return min + static_cast<double>(round_to_i32(static_cast<double>(static_cast<float>(n) *
+                                                                           static_cast<float>(span))));
+    case ParamKind::Toggle:
+        return n > 0.5 ? 1.0 : 0.0;
+    }
+    return 0.0;
+}
+
+std::string format_plain(const ParamSpec& spec, double plain, bool with_unit) {
+    char buf[64];
+    switch (spec.kind) {
+    case ParamKind::Float: {
+        const double v = snap_float(spec, plain) + 0.0; // + 0.0 turns -0 into 0
+        std::snprintf(buf, sizeof buf, "%.*f", decimals_for_step(display_step(spec)), v);
+        std::string text(buf);
+        if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+            text.erase(0, 1); // never show "-0" or "-0.00"
+        }
+        if (with_unit) {
+            text += spec.unit;
+        }
+        return text;
+    }
+    case ParamKind::Integer: {
+        std::snprintf(buf, sizeof buf, "%d", round_to_i32(plain));
+        std::string text(buf);
+        if (with_unit) {
+            text += spec.unit;
+        }
+        return text;
+    }
+    case ParamKind::Toggle:
+        return plain != 0.0 ? "On" : "Off";
+    }
+    return {};
+}
+
+std::string format_normalized(const ParamSpec& spec, float normalized, bool with_unit) {
+    return format_plain(spec, plain_from_normalized(spec, normalized), with_unit);
+}
+
+std::optional<double> parse_text(const ParamSpec& spec, std::string_view text) {
+    std::string_view s = trim(text);
+    if (spec.kind == ParamKind::Toggle) {
+        return (iequals(s, "on") || iequals(s, "true")) ? 1.0 : 0.0;
+    }
+    if (!spec.unit.empty()) {
+        while (s.size() >= spec.unit.size() && s.substr(s.size() - spec.unit.size()) == spec.unit) {
+            s.remove_suffix(spec.unit.size());
+        }
+        s = trim(s);
+    }
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+    }
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    const double lo = spec.min;
+    const double hi = spec.max;
+    if (spec.kind == ParamKind::Integer) {
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (end != s.data() + s.size()) {
+            return std::nullopt;
+        }
+        if (ec == std::errc::result_out_of_range) {
+            return s.front() == '-' ? lo : hi;
+        }
+        if (ec != std::errc{}) {
+            return std::nullopt;
+        }
+        return std::clamp(static_cast<double>(v), lo, hi);
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (end != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond a double's range: strtod tells an overflow (+-HUGE_VAL) from an underflow (0).
+        v = std::strtod(std::string(s).c_str(), nullptr);
+        return std::clamp(v, lo, hi);
+    }
+    if (ec != std::errc{} || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return std::clamp(v, lo, hi);
+}
+
+} // namespace hummerlin::lib

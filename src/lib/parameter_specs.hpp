@@ -1,0 +1,46 @@
+#pragma once
+// The nine host-visible parameters, declared once. Everything that lists, scales, formats,
+// parses, stores or draws a parameter iterates this table.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace hummerlin::lib {
+
+enum class ParamKind : std::uint8_t { Float, Integer, Toggle };
+
+/// Index of a parameter in the parameter map (the order hosts list them in).
+enum class ParamIndex : std::uint8_t { Gate, Split, Conf, Settle, Rel, Bass, Octave, Bend, Thru };
+
+inline constexpr std::size_t PARAM_COUNT = 9;
+
+struct ParamSpec {
+    std::string_view id;   // text id hosts and the state document address it by
+    std::string_view name; // display name
+    ParamKind kind;
+    float min;             // Float/Integer: range; Toggle: 0
+    float max;             // Float/Integer: range; Toggle: 1
+    float step;            // Float: display/snap step; Integer: 1; Toggle: 1
+    float default_value;   // plain default (Toggle: 0 or 1)
+    std::string_view unit; // with its leading space, or empty
+};
+
+inline constexpr std::array<ParamSpec, PARAM_COUNT> PARAM_SPECS = {{
+    {"gate", "Gate", ParamKind::Float, -70.0f, -10.0f, 1.0f, -45.0f, " dB"},
+    {"split", "New-note distance", ParamKind::Float, 30.0f, 250.0f, 5.0f, 80.0f, " cents"},
+    {"conf", "Pitch confidence", ParamKind::Float, 0.3f, 0.95f, 0.01f, 0.5f, ""},
+    {"settle", "Note settle", ParamKind::Float, 20.0f, 90.0f, 1.0f, 32.0f, " ms"},
+    {"rel", "Release", ParamKind::Float, 20.0f, 210.0f, 1.0f, 53.0f, " ms"},
+    {"bass", "Bass range", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
+    {"octave", "Octave", ParamKind::Integer, -2.0f, 2.0f, 1.0f, 0.0f, ""},
+    {"bend", "Pitch bend", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
+    {"thru", "Pass audio through", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
+}};
+
+constexpr const ParamSpec& spec_of(ParamIndex p) {
+    return PARAM_SPECS[static_cast<std::size_t>(p)];
+}
+
+} // namespace hummerlin::lib

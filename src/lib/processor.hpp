@@ -1,0 +1,74 @@
+#pragma once
+// Processor: one per plug-in instance. Owns the two pitch trackers, the hop being gathered and
+// the MIDI output state; shares the ParameterSet and the MeterState. The host layer serialises
+// initialize(), reset() and process() with its own lock, so these fields need none.
+
+#include "dsp/pitch_tracker.hpp"
+#include "lib/meter_state.hpp"
+#include "lib/midi_out_event.hpp"
+#include "lib/parameter_set.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace hummerlin::lib {
+
+/// The main bus of one block: `num_channels` (>= 1) channels of `num_samples` floats, processed
+/// in place (the buffers hold the input on entry and the output on return).
+struct AudioBlock {
+    float* const* channels = nullptr;
+    std::uint32_t num_channels = 0;
+    std::uint32_t num_samples = 0;
+};
+
+enum class ProcessStatus : std::uint8_t { Normal, Tail, KeepAlive, Error };
+
+struct ProcessResult {
+    ProcessStatus status = ProcessStatus::Normal;
+    std::uint32_t tail_samples = 0;
+};
+
+inline constexpr float BEND_EPSILON = 5e-4f;
+
+/// ms -> hops: round half away from zero, saturate, at least 2, at most `ceiling`.
+std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) noexcept;
+
+/// Pitch-bend position of `pitch` (shifted by `octave`) relative to `note`, limited to 0..1.
+float bend_value(float pitch, float octave_times_12, std::int32_t note) noexcept;
+
+class Processor {
+public:
+    Processor();
+
+    const std::shared_ptr<ParameterSet>& params() const noexcept { return params_; }
+    const std::shared_ptr<MeterState>& meter() const noexcept { return meter_; }
+
+    bool initialize(float sample_rate);
+    void reset() noexcept;
+    ProcessResult process(const AudioBlock& block, EventQueue& out) noexcept;
+
+    // Read-only views for tests and diagnostics.
+    std::int32_t sounding_note() const noexcept { return sounding_note_; }
+    float last_bend() const noexcept { return last_bend_; }
+    dsp::TrackerMode active_mode() const noexcept { return active_mode_; }
+    std::size_t hop_fill() const noexcept { return hop_fill_; }
+    bool pending_note_off() const noexcept { return pending_note_off_; }
+    const dsp::PitchTracker* tracker(dsp::TrackerMode mode) const noexcept;
+
+private:
+    dsp::TrackerNotes tracker_notes_;
+    std::optional<dsp::PitchTracker> melody_tracker_;
+    std::optional<dsp::PitchTracker> bass_tracker_;
+    std::shared_ptr<ParameterSet> params_;
+    std::shared_ptr<MeterState> meter_;
+    std::array<float, dsp::HOP_SIZE> hop_buffer_{};
+    std::size_t hop_fill_ = 0;
+    std::int32_t sounding_note_ = -1;
+    float last_bend_ = 0.5f;
+    dsp::TrackerMode active_mode_ = dsp::TrackerMode::Melody;
+    bool pending_note_off_ = false;
+};
+
+} // namespace hummerlin::lib
