@@ -23,7 +23,8 @@ public:
         return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)};
     }
     void set_size(EditorSize s) noexcept {
-        size_.store((static_cast<std::uint64_t>(s.width) << 32) | s.height, std::memory_order_relaxed);
+        size_.store((static_cast<std::uint64_t>(s.width) << 32) | s.height,
+                    std::memory_order_relaxed);
     }
 
     // True while the editor window exists; written and read on the GUI thread.

@@ -14,9 +14,9 @@ struct MidiOutEvent {
     std::uint32_t timing = 0; // sample offset within the block
     std::uint8_t channel = 0;
     std::uint8_t note = 0;
-    float velocity = 0.0f;              // 0..1 (notes)
+    float velocity = 0.0f;                // 0..1 (notes)
     std::optional<std::int32_t> voice_id; // always absent from the processor
-    float value = 0.5f;                 // pitch-bend position 0..1 (PitchBend)
+    float value = 0.5f;                   // pitch-bend position 0..1 (PitchBend)
 };
 
 /// First-in first-out queue of outgoing events. Room is reserved up front by its owner (the

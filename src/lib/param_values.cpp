@@ -54,7 +54,9 @@ double snap_float(const ParamSpec& spec, double value) noexcept {
 }
 
 std::string_view trim(std::string_view s) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && is_space(s.front())) {
         s.remove_prefix(1);
     }
@@ -69,7 +71,8 @@ bool iequals(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -108,8 +111,8 @@ double plain_from_normalized(const ParamSpec& spec, float normalized) noexcept {
     case ParamKind::Float:
         return snap_float(spec, min + n * span);
     case ParamKind::Integer:
-        return min + static_cast<double>(round_to_i32(static_cast<double>(static_cast<float>(n) *
-                                                                           static_cast<float>(span))));
+        return min + static_cast<double>(round_to_i32(
+                         static_cast<double>(static_cast<float>(n) * static_cast<float>(span))));
     case ParamKind::Toggle:
         return n > 0.5 ? 1.0 : 0.0;
     }

@@ -31,7 +31,9 @@ public:
 
     // The value last set by the host, the editor or a state load, without modulation.
     double base_plain() const noexcept;
-    float base_normalized() const noexcept { return base_normalized_.load(std::memory_order_relaxed); }
+    float base_normalized() const noexcept {
+        return base_normalized_.load(std::memory_order_relaxed);
+    }
     float modulation() const noexcept { return modulation_.load(std::memory_order_relaxed); }
 
     /// Host or editor change: the plain value follows the normalised one (snapped, rounded).

@@ -1,0 +1,197 @@
+#include "lib/processor.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace hummerlin::lib {
+
+using dsp::TrackerMode;
+
+std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) noexcept {
+    const float q = ms / ms_per_hop;
+    std::int32_t r = round_to_i32(static_cast<double>(std::round(q)));
+    if (r < 3) {
+        r = 2;
+    }
+    const auto hops = static_cast<std::uint32_t>(r);
+    return hops < ceiling ? hops : ceiling;
+}
+
+float bend_value(float pitch, float octave_times_12, std::int32_t note) noexcept {
+    float u = ((pitch + octave_times_12) - static_cast<float>(note)) * 0.25f + 0.5f;
+    if (!(u >= 0.0f)) {
+        u = 0.0f; // also NaN
+    }
+    return u > 1.0f ? 1.0f : u;
+}
+
+namespace {
+
+// 12 x octave can overflow i32 for an unclamped restored octave; the shifted note is computed
+// in 64 bits and then limited to the MIDI range.
+std::int32_t shifted_note(std::int64_t octave_times_12, std::uint8_t tracker_note) noexcept {
+    const std::int64_t t = octave_times_12 + tracker_note;
+    if (t <= 0) {
+        return 0;
+    }
+    return t >= 127 ? 127 : static_cast<std::int32_t>(t);
+}
+
+MidiOutEvent note_event(MidiEventKind kind, std::uint32_t timing, std::int32_t note,
+                        float velocity) {
+    MidiOutEvent e;
+    e.kind = kind;
+    e.timing = timing;
+    e.channel = 0;
+    e.note = static_cast<std::uint8_t>(note);
+    e.velocity = velocity;
+    return e;
+}
+
+MidiOutEvent bend_event(std::uint32_t timing, float value) {
+    MidiOutEvent e;
+    e.kind = MidiEventKind::PitchBend;
+    e.timing = timing;
+    e.value = value;
+    return e;
+}
+
+} // namespace
+
+Processor::Processor()
+    : params_(std::make_shared<ParameterSet>()), meter_(std::make_shared<MeterState>()) {}
+
+const dsp::PitchTracker* Processor::tracker(TrackerMode mode) const noexcept {
+    const auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
+    return slot ? &*slot : nullptr;
+}
+
+bool Processor::initialize(float sample_rate) {
+    melody_tracker_.reset();
+    melody_tracker_.emplace(TrackerMode::Melody, sample_rate);
+    bass_tracker_.reset();
+    bass_tracker_.emplace(TrackerMode::Bass, sample_rate);
+    active_mode_ = (*params_)[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
+    return true;
+}
+
+void Processor::reset() noexcept {
+    if (melody_tracker_) {
+        melody_tracker_->reset();
+    }
+    if (bass_tracker_) {
+        bass_tracker_->reset();
+    }
+    hop_fill_ = 0;
+    last_bend_ = 0.5f;
+    pending_note_off_ = sounding_note_ >= 0;
+}
+
+ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexcept {
+    const ParameterSet& p = *params_;
+
+    // 1. A reset left a note sounding: end it before anything else in this block.
+    if (pending_note_off_) {
+        pending_note_off_ = false;
+        if (sounding_note_ >= 0) {
+            out.push(note_event(MidiEventKind::NoteOff, 0, sounding_note_, 0.5f));
+            sounding_note_ = -1;
+            meter_->note.store(-1, std::memory_order_relaxed);
+        }
+    }
+
+    // 2. Mode switch; the sounding note is left to the newly active tracker.
+    const TrackerMode mode =
+        p[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
+    auto& new_slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
+    if (mode != active_mode_) {
+        active_mode_ = mode;
+        if (new_slot) {
+            new_slot->reset();
+        }
+    }
+
+    // 3. Before the first initialize there is nothing to run.
+    if (!new_slot) {
+        return {};
+    }
+    dsp::PitchTracker& tracker = *new_slot;
+
+    // 4. Settings, once per block.
+    tracker.gate_db = p[ParamIndex::Gate].value_f();
+    tracker.split_cents = p[ParamIndex::Split].value_f();
+    tracker.min_confidence = p[ParamIndex::Conf].value_f();
+    tracker.settle_hops = hops_from_ms(p[ParamIndex::Settle].value_f(), tracker.ms_per_hop, 12);
+    tracker.release_hops = hops_from_ms(p[ParamIndex::Rel].value_f(), tracker.ms_per_hop, 20);
+    const bool thru = p[ParamIndex::Thru].value_b();
+    const bool bend = p[ParamIndex::Bend].value_b();
+    const std::int32_t octave = p[ParamIndex::Octave].value_i();
+    const std::int64_t octave_i = 12 * static_cast<std::int64_t>(octave);
+    const float octave_f = 12.0f * static_cast<float>(octave);
+
+    const std::uint32_t n = block.num_samples;
+    const std::uint32_t c = block.num_channels;
+    const float channel_count = static_cast<float>(c > 0 ? c : 1); // hosts always give >= 1
+
+    // 5. Per sample: downmix, mute, gather hops.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        float sum = 0.0f;
+        for (std::uint32_t ch = 0; ch < c; ++ch) {
+            float& s = block.channels[ch][i];
+            sum += s;
+            if (!thru) {
+                s = 0.0f;
+            }
+        }
+        hop_buffer_[hop_fill_] = sum / channel_count;
+        if (++hop_fill_ < dsp::HOP_SIZE) {
+            continue;
+        }
+
+        hop_fill_ = 0;
+        tracker_notes_.clear();
+        tracker.process_hop(hop_buffer_.data(), tracker_notes_);
+
+        for (const dsp::TrackerNote& rec : tracker_notes_) {
+            if (rec.is_note_off()) {
+                if (sounding_note_ >= 0) {
+                    out.push(note_event(MidiEventKind::NoteOff, i, sounding_note_, 0.5f));
+                }
+                if (bend && last_bend_ != 0.5f) {
+                    out.push(bend_event(i, 0.5f));
+                    last_bend_ = 0.5f;
+                }
+                sounding_note_ = -1;
+            } else {
+                const std::int32_t t = shifted_note(octave_i, rec.note);
+                if (sounding_note_ >= 0) {
+                    out.push(note_event(MidiEventKind::NoteOff, i, sounding_note_, 0.5f));
+                }
+                if (bend) {
+                    const float u = bend_value(tracker.pitch, octave_f, t);
+                    out.push(bend_event(i, u));
+                    last_bend_ = u;
+                }
+                out.push(note_event(MidiEventKind::NoteOn, i, t,
+                                    static_cast<float>(rec.velocity) / 127.0f));
+                sounding_note_ = t;
+            }
+        }
+        tracker_notes_.clear();
+
+        if (bend && sounding_note_ >= 0 && tracker.pitch > 0.0f) {
+            const float u = bend_value(tracker.pitch, octave_f, sounding_note_);
+            if (std::fabs(u - last_bend_) > BEND_EPSILON) {
+                last_bend_ = u;
+                out.push(bend_event(i, u));
+            }
+        }
+
+        meter_->level_db.store(tracker.level_db, std::memory_order_relaxed);
+        meter_->pitch.store(tracker.pitch, std::memory_order_relaxed);
+        meter_->note.store(sounding_note_, std::memory_order_relaxed);
+    }
+    return {};
+}
+
+} // namespace hummerlin::lib
