@@ -1,0 +1,266 @@
+#include "dsp/pitch_detector.hpp"
+
+#include "dsp/rounding.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hummerlin::dsp {
+
+namespace {
+
+constexpr double FALLBACK_LIMIT = 0.55;
+constexpr double MIN_PARABOLA_DEN = 1e-12;
+
+} // namespace
+
+PitchDetector::PitchDetector(std::size_t n, float sr, float min_freq, float max_freq)
+    : frame_size(n), half_size(n / 2), sample_rate(static_cast<double>(sr)),
+      min_lag(std::max<std::size_t>(saturate_to_size(std::floor(sr / max_freq)), 2)),
+      max_lag(std::min<std::size_t>(saturate_to_size(std::ceil(sr / min_freq)),
+                                    n / 2 >= 1 ? n / 2 - 1 : 0)),
+      tables(n), work_re(n, 0.0), work_im(n, 0.0), corr_re(n, 0.0), corr_im(n, 0.0),
+      cmnd(n / 2, 0.0) {}
+
+// Steps after the lag search: parabolic refinement, frequency, pitch and confidence.
+PitchEstimate PitchDetector::finish(std::size_t tau) const noexcept {
+    double refined = static_cast<double>(tau);
+    if (tau >= 2 && tau + 2 <= half_size) {
+        const double a = cmnd[tau - 1];
+        const double b = cmnd[tau];
+        const double c = cmnd[tau + 1];
+        const double den = 2.0 * ((b + b - c) - a);
+        if (std::fabs(den) > MIN_PARABOLA_DEN) {
+            const double delta = (c - a) / den;
+            if (std::fabs(delta) < 1.0) {
+                refined = static_cast<double>(tau) + delta;
+            }
+        }
+    }
+    const double f = sample_rate / refined;
+    if (!(std::isfinite(f) && f > 0.0)) {
+        return {};
+    }
+    const float f32 = static_cast<float>(f);
+    if (f32 == 0.0f) {
+        return {};
+    }
+    const float octaves = static_cast<float>(std::log2(static_cast<double>(f32 / 440.0f)));
+    PitchEstimate out;
+    out.pitch = 12.0f * octaves + 69.0f;
+    out.confidence = static_cast<float>(std::clamp(1.0 - cmnd[tau], 0.0, 1.0));
+    return out;
+}
+
+PitchEstimate PitchDetector::estimate_reference(const float* x) noexcept {
+    if (max_lag <= min_lag) {
+        return {};
+    }
+    const std::size_t n = frame_size;
+    const std::size_t d = half_size;
+
+    // Two real signals in one complex transform: the zero-padded older half and the frame.
+    for (std::size_t m = 0; m < n; ++m) {
+        work_re[m] = m < d ? static_cast<double>(x[m]) : 0.0;
+        work_im[m] = static_cast<double>(x[m]);
+    }
+    tables.fft_reference(work_re.data(), work_im.data());
+
+    // conj(A[k]) * B[k], separating A and B from the packed spectrum.
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t j = (n - k) % n;
+        const double r = work_re[k];
+        const double s = work_im[k];
+        const double u = work_re[j];
+        const double v = work_im[j];
+        corr_re[k] = ((r - u) * (v - s) + (r + u) * (s + v)) * 0.25;
+        corr_im[k] = ((r + u) * (r - u) - (v - s) * (s + v)) * (-0.25);
+    }
+
+    // Inverse transform through the forward one; only the real part is used.
+    for (std::size_t k = 0; k < n; ++k) {
+        corr_im[k] = -corr_im[k];
+    }
+    tables.fft_reference(corr_re.data(), corr_im.data());
+    const double inv_n = 1.0 / static_cast<double>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        corr_re[k] = corr_re[k] * inv_n;
+    }
+
+    double e0 = 0.0;
+    for (std::size_t j = 0; j < d; ++j) {
+        const double xj = static_cast<double>(x[j]);
+        e0 = e0 + xj * xj;
+    }
+
+    cmnd[0] = 1.0;
+    double e = e0;
+    double total = 0.0;
+    for (std::size_t tau = 1; tau < d; ++tau) {
+        const double x_in = static_cast<double>(x[d + tau - 1]);
+        const double x_out = static_cast<double>(x[tau - 1]);
+        e = e + (x_in * x_in - x_out * x_out);
+        double diff = (e0 + e) - (corr_re[tau] + corr_re[tau]);
+        if (!(diff > 0.0)) {
+            diff = 0.0;
+        }
+        total = total + diff;
+        cmnd[tau] = total != 0.0 ? (diff * static_cast<double>(tau)) / total : 1.0;
+    }
+
+    std::size_t tau = min_lag;
+    bool found = false;
+    for (std::size_t t = min_lag; t <= max_lag; ++t) {
+        if (cmnd[t] < threshold) {
+            tau = t;
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        while (tau < max_lag && cmnd[tau + 1] < cmnd[tau]) {
+            ++tau;
+        }
+    } else {
+        double best = cmnd[min_lag];
+        tau = min_lag;
+        for (std::size_t t = min_lag + 1; t <= max_lag; ++t) {
+            if (cmnd[t] < best) {
+                best = cmnd[t];
+                tau = t;
+            }
+        }
+        if (best > FALLBACK_LIMIT) {
+            return {};
+        }
+    }
+    return finish(tau);
+}
+
+PitchEstimate PitchDetector::estimate(const float* x) noexcept {
+    if (max_lag <= min_lag) {
+        return {};
+    }
+    const std::size_t n = frame_size;
+    const std::size_t d = half_size;
+    if (n < 8) {
+        return estimate_reference(x);
+    }
+    const std::size_t* __restrict rev = tables.bit_reverse.data();
+    double* __restrict wr = work_re.data();
+    double* __restrict wi = work_im.data();
+    double* __restrict cr = corr_re.data();
+    double* __restrict ci = corr_im.data();
+
+    // Pack straight into bit-reversed order: the transform's permutation is a pure exchange of
+    // positions, so writing element m to rev[m] gives the same array as swapping afterwards.
+    for (std::size_t m = 0; m < d; ++m) {
+        const double v = static_cast<double>(x[m]);
+        wr[rev[m]] = v;
+        wi[rev[m]] = v;
+    }
+    for (std::size_t m = d; m < n; ++m) {
+        wr[rev[m]] = 0.0;
+        wi[rev[m]] = static_cast<double>(x[m]);
+    }
+    tables.butterflies(wr, wi, n);
+
+    // Cross-spectrum, written in bit-reversed order for the inverse transform with its input
+    // conjugation folded in (negation is exact). The energy of the older half is summed in
+    // the same pass, in the same order, so its dependency chain overlaps the spectral work.
+    double e0 = 0.0;
+    {
+        const double r = wr[0];
+        const double s = wi[0];
+        cr[rev[0]] = ((r - r) * (s - s) + (r + r) * (s + s)) * 0.25;
+        ci[rev[0]] = -(((r + r) * (r - r) - (s - s) * (s + s)) * (-0.25));
+        const double x0 = static_cast<double>(x[0]);
+        e0 = e0 + x0 * x0;
+    }
+    for (std::size_t k = 1; k < d; ++k) {
+        const double r = wr[k];
+        const double s = wi[k];
+        const double u = wr[n - k];
+        const double v = wi[n - k];
+        cr[rev[k]] = ((r - u) * (v - s) + (r + u) * (s + v)) * 0.25;
+        ci[rev[k]] = -(((r + u) * (r - u) - (v - s) * (s + v)) * (-0.25));
+        const double xk = static_cast<double>(x[k]);
+        e0 = e0 + xk * xk;
+    }
+    for (std::size_t k = d; k < n; ++k) {
+        const double r = wr[k];
+        const double s = wi[k];
+        const double u = wr[n - k];
+        const double v = wi[n - k];
+        cr[rev[k]] = ((r - u) * (v - s) + (r + u) * (s + v)) * 0.25;
+        ci[rev[k]] = -(((r + u) * (r - u) - (v - s) * (s + v)) * (-0.25));
+    }
+
+    // All stages but the last; of the last only the lower half of the real part is needed
+    // (lags 0 .. D-1), and the 1/N scaling is applied as it is produced.
+    tables.butterflies(cr, ci, n / 2);
+    const double inv_n = 1.0 / static_cast<double>(n);
+    {
+        const double* __restrict cw = tables.cos_table.data();
+        const double* __restrict sw = tables.sin_table.data();
+        for (std::size_t k = 0; k < d; ++k) {
+            const double tr = cw[k] * cr[k + d] - sw[k] * ci[k + d];
+            cr[k] = (cr[k] + tr) * inv_n;
+        }
+    }
+
+    // Normalised difference fused with the lag search: stop as soon as the first dip below
+    // the threshold has been walked to its bottom and its right neighbour is known.
+    double* __restrict cm = cmnd.data();
+    cm[0] = 1.0;
+    double e = e0;
+    double total = 0.0;
+    bool found = false;
+    std::size_t tau = 0;
+    double best = 0.0;
+    std::size_t best_tau = min_lag;
+    for (std::size_t t = 1; t < d; ++t) {
+        const double x_in = static_cast<double>(x[d + t - 1]);
+        const double x_out = static_cast<double>(x[t - 1]);
+        e = e + (x_in * x_in - x_out * x_out);
+        double diff = (e0 + e) - (cr[t] + cr[t]);
+        if (!(diff > 0.0)) {
+            diff = 0.0;
+        }
+        total = total + diff;
+        const double value = total != 0.0 ? (diff * static_cast<double>(t)) / total : 1.0;
+        cm[t] = value;
+        if (found) {
+            if (tau < max_lag && value < cm[tau]) {
+                tau = t;
+                continue;
+            }
+            break;
+        }
+        if (t < min_lag || t > max_lag) {
+            continue;
+        }
+        if (value < threshold) {
+            found = true;
+            tau = t;
+            continue;
+        }
+        if (t == min_lag) {
+            best = value;
+            best_tau = t;
+        } else if (value < best) {
+            best = value;
+            best_tau = t;
+        }
+    }
+    if (!found) {
+        // The first value below the threshold never came; `best` covers the whole range.
+        if (best > FALLBACK_LIMIT) {
+            return {};
+        }
+        tau = best_tau;
+    }
+    return finish(tau);
+}
+
+} // namespace hummerlin::dsp

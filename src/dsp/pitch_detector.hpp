@@ -1,0 +1,48 @@
+#pragma once
+// PitchDetector: YIN fundamental-frequency estimate of one frame of N samples. The difference
+// function is integrated over the older half of the frame (D = N/2 samples) and its
+// correlation term comes from one packed complex FFT of the frame and one inverse FFT of the
+// cross-spectrum. Lags min_lag .. max_lag are searched: the first lag whose cumulative-mean-
+// normalised difference is below 0.15 (walked down to the bottom of its dip), else the lowest
+// value if it is at most 0.55; the lag is refined by a parabola through its neighbours.
+//
+// `estimate_reference` is the step-by-step transcription of the method; `estimate` is the
+// production path and returns bit-identical results for finite input.
+
+#include "dsp/fft_tables.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace hummerlin::dsp {
+
+struct PitchEstimate {
+    float pitch = 0.0f;      // fractional MIDI note number, 0 = no pitch
+    float confidence = 0.0f; // 0 .. 1, 0 when there is no pitch
+};
+
+struct PitchDetector {
+    PitchDetector(std::size_t frame_size, float sample_rate, float min_freq, float max_freq);
+
+    /// Analyses `frame` (frame_size samples, oldest first).
+    PitchEstimate estimate(const float* frame) noexcept;
+    PitchEstimate estimate_reference(const float* frame) noexcept;
+
+    std::size_t frame_size;
+    std::size_t half_size;
+    double sample_rate;
+    double threshold = 0.15;
+    std::size_t min_lag;
+    std::size_t max_lag;
+    FftTables tables;
+    std::vector<double> work_re;
+    std::vector<double> work_im;
+    std::vector<double> corr_re;
+    std::vector<double> corr_im;
+    std::vector<double> cmnd;
+
+private:
+    PitchEstimate finish(std::size_t tau) const noexcept;
+};
+
+} // namespace hummerlin::dsp
