@@ -1,0 +1,281 @@
+#include "lib/processor.hpp"
+
+#include "signal_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace hummerlin::lib {
+namespace {
+
+using test::kinds;
+using test::run_mono;
+using test::sine;
+using K = MidiEventKind;
+
+constexpr double RATE = 48000.0;
+constexpr std::uint32_t HOP = 512;
+// A steady 440 Hz sine at 0.5 starts note 69, velocity 119, when hop 6 completes.
+constexpr std::uint32_t ONSET_SAMPLE = 6 * HOP - 1;
+
+struct ProcessorTest : ::testing::Test {
+    Processor p;
+    void SetUp() override {
+        p.initialize(static_cast<float>(RATE));
+        p.reset();
+    }
+    Parameter& param(ParamIndex i) { return (*p.params())[i]; }
+};
+
+TEST(HopsFromMs, TableAtCommonRates) {
+    struct Row {
+        float rate;
+        std::uint32_t settle[3];
+        std::uint32_t rel[3];
+    };
+    const Row rows[] = {
+        {44100.0f, {2, 3, 8}, {2, 5, 18}},
+        {48000.0f, {2, 3, 8}, {2, 5, 20}},
+        {96000.0f, {4, 6, 12}, {4, 10, 20}},
+    };
+    const float settle_ms[] = {20, 32, 90};
+    const float rel_ms[] = {20, 53, 210};
+    for (const Row& r : rows) {
+        const float mph = 512000.0f / r.rate;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(hops_from_ms(settle_ms[i], mph, 12), r.settle[i]) << r.rate;
+            EXPECT_EQ(hops_from_ms(rel_ms[i], mph, 20), r.rel[i]) << r.rate;
+        }
+    }
+    EXPECT_EQ(hops_from_ms(0.0f, 10.0f, 12), 2u);
+    EXPECT_EQ(hops_from_ms(-50.0f, 10.0f, 12), 2u);
+    EXPECT_EQ(hops_from_ms(NAN, 10.0f, 12), 2u);
+    EXPECT_EQ(hops_from_ms(1e30f, 10.0f, 12), 12u);
+    EXPECT_EQ(hops_from_ms(25.0f, 10.0f, 12), 3u); // 2.5 away from zero
+}
+
+TEST(BendValue, CentredOnTheNoteAndLimited) {
+    EXPECT_EQ(bend_value(60.0f, 0.0f, 60), 0.5f);
+    EXPECT_EQ(bend_value(62.0f, 0.0f, 60), 1.0f);
+    EXPECT_EQ(bend_value(58.0f, 0.0f, 60), 0.0f);
+    EXPECT_EQ(bend_value(69.0f, 12.0f, 81), 0.5f);
+    EXPECT_EQ(bend_value(90.0f, 0.0f, 60), 1.0f);
+    EXPECT_EQ(bend_value(NAN, 0.0f, 60), 0.0f);
+}
+
+TEST(Processor, BeforeInitializeAudioAndMeterAreUntouched) {
+    Processor fresh;
+    std::vector<float> buf = sine(2000, 440, RATE);
+    const std::vector<float> original = buf;
+    EventQueue q(8);
+    float* ch[] = {buf.data()};
+    fresh.process({ch, 1, 2000}, q);
+    EXPECT_EQ(buf, original);
+    EXPECT_TRUE(q.empty());
+    const MeterSnapshot m = fresh.meter()->snapshot();
+    EXPECT_EQ(m.level_db, -120.0f);
+    EXPECT_EQ(m.pitch, 0.0f);
+    EXPECT_EQ(m.note, -1);
+}
+
+TEST_F(ProcessorTest, NoteOnComesAtTheSampleThatCompletedTheHop) {
+    for (std::size_t block : {1u, 300u, 512u, 1000u, 4096u}) {
+        Processor q;
+        q.initialize(static_cast<float>(RATE));
+        q.reset();
+        const auto events = run_mono(q, sine(8 * HOP, 440, RATE), block);
+        ASSERT_EQ(events.size(), 1u) << block;
+        EXPECT_EQ(events[0].kind, K::NoteOn);
+        EXPECT_EQ(events[0].timing, ONSET_SAMPLE) << block;
+        EXPECT_EQ(events[0].note, 69);
+        EXPECT_EQ(events[0].velocity, 119.0f / 127.0f);
+        EXPECT_EQ(events[0].channel, 0);
+        EXPECT_FALSE(events[0].voice_id.has_value());
+        EXPECT_EQ(q.sounding_note(), 69);
+        EXPECT_EQ(q.meter()->note.load(), 69);
+    }
+}
+
+TEST_F(ProcessorTest, HopsCarryOverBetweenBlocks) {
+    EventQueue q(8);
+    std::vector<float> a(1000, 0.0f), b(300, 0.0f), c(300, 0.0f);
+    float* ch[] = {a.data()};
+    p.process({ch, 1, 1000}, q);
+    EXPECT_EQ(p.hop_fill(), 488u);
+    ch[0] = b.data();
+    p.process({ch, 1, 20}, q); // 508
+    EXPECT_EQ(p.hop_fill(), 508u);
+    // A block shorter than what the hop misses leaves the meter alone.
+    p.meter()->level_db.store(5.0f);
+    ch[0] = c.data();
+    p.process({ch, 1, 3}, q);
+    EXPECT_EQ(p.meter()->level_db.load(), 5.0f);
+    p.process({ch, 1, 2}, q); // completes the hop
+    EXPECT_EQ(p.meter()->level_db.load(), -120.0f);
+    EXPECT_EQ(p.hop_fill(), 1u);
+}
+
+TEST_F(ProcessorTest, StereoIsAveragedAndMutedUnlessPassedThrough) {
+    for (bool thru : {false, true}) {
+        Processor s;
+        s.initialize(static_cast<float>(RATE));
+        s.reset();
+        (*s.params())[ParamIndex::Thru].set_normalized(thru ? 1.0f : 0.0f);
+        std::vector<float> left = sine(8 * HOP, 440, RATE);
+        std::vector<float> right(left.size());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            right[i] = -left[i]; // cancels in the mono sum
+        }
+        const auto l0 = left, r0 = right;
+        EventQueue q(8);
+        float* ch[] = {left.data(), right.data()};
+        s.process({ch, 2, static_cast<std::uint32_t>(left.size())}, q);
+        EXPECT_TRUE(q.empty());
+        EXPECT_EQ(s.meter()->level_db.load(), -120.0f);
+        if (thru) {
+            EXPECT_EQ(left, l0);
+            EXPECT_EQ(right, r0);
+        } else {
+            EXPECT_EQ(left, std::vector<float>(left.size(), 0.0f));
+            EXPECT_EQ(right, std::vector<float>(right.size(), 0.0f));
+        }
+    }
+}
+
+TEST_F(ProcessorTest, OctaveShiftIsClampedForAnyStoredOctave) {
+    struct Case {
+        double octave;
+        int note;
+        float bend;
+    };
+    const Case cases[] = {
+        {-1, 57, 0.5f},
+        {1, 81, 0.5f},
+        {5, 127, 1.0f},
+        {-6, 0, 1.0f},
+        {std::numeric_limits<std::int32_t>::max(), 127, 1.0f},
+        {std::numeric_limits<std::int32_t>::min(), 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Processor s;
+        (*s.params())[ParamIndex::Octave].set_plain(c.octave);
+        (*s.params())[ParamIndex::Bend].set_normalized(1.0f);
+        s.initialize(static_cast<float>(RATE));
+        s.reset();
+        const auto events = run_mono(s, sine(8 * HOP, 440, RATE), 512);
+        ASSERT_GE(events.size(), 2u) << c.octave;
+        EXPECT_EQ(events[0].kind, K::PitchBend);
+        EXPECT_NEAR(events[0].value, c.bend, 0.01f) << c.octave;
+        EXPECT_EQ(events[1].kind, K::NoteOn);
+        EXPECT_EQ(events[1].note, c.note) << c.octave;
+    }
+}
+
+TEST_F(ProcessorTest, PitchBendOffSendsNoBendAtAll) {
+    const double f = 440.0 * std::pow(2.0, 0.3 / 12.0);
+    auto signal = sine(20 * HOP, f, RATE);
+    signal.resize(40 * HOP, 0.0f);
+    const auto events = run_mono(p, signal, 256);
+    EXPECT_EQ(kinds(events), (std::vector<K>{K::NoteOn, K::NoteOff}));
+    EXPECT_EQ(events[1].velocity, 0.5f);
+}
+
+TEST_F(ProcessorTest, PitchBendOnBendsTheNoteAndCentresAtTheEnd) {
+    param(ParamIndex::Bend).set_normalized(1.0f);
+    const double f = 440.0 * std::pow(2.0, 0.3 / 12.0); // 30 cents sharp
+    auto signal = sine(20 * HOP, f, RATE);
+    signal.resize(40 * HOP, 0.0f);
+    const auto events = run_mono(p, signal, 256);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, K::PitchBend);
+    EXPECT_EQ(events[1].kind, K::NoteOn);
+    EXPECT_EQ(events[0].timing, events[1].timing);
+    EXPECT_NEAR(events[0].value, 0.575f, 0.002f);
+    EXPECT_EQ(events[1].note, 69);
+    const auto& off = events[events.size() - 2];
+    const auto& centre = events.back();
+    EXPECT_EQ(off.kind, K::NoteOff);
+    EXPECT_EQ(centre.kind, K::PitchBend);
+    EXPECT_EQ(centre.value, 0.5f);
+    EXPECT_EQ(off.timing, centre.timing);
+    // Every bend between them moved by more than the epsilon, at most one per hop.
+    float last = events[0].value;
+    std::uint32_t last_time = events[1].timing;
+    for (std::size_t i = 2; i + 2 < events.size(); ++i) {
+        ASSERT_EQ(events[i].kind, K::PitchBend);
+        EXPECT_GT(std::fabs(events[i].value - last), BEND_EPSILON);
+        EXPECT_GT(events[i].timing, last_time);
+        last = events[i].value;
+        last_time = events[i].timing;
+    }
+}
+
+TEST_F(ProcessorTest, ResetEndsTheSoundingNoteOnceAtOffsetZero) {
+    param(ParamIndex::Bend).set_normalized(1.0f);
+    const double f = 440.0 * std::pow(2.0, 0.3 / 12.0);
+    run_mono(p, sine(8 * HOP, f, RATE), 512);
+    ASSERT_EQ(p.sounding_note(), 69);
+    p.reset();
+    p.reset();
+    EXPECT_EQ(p.last_bend(), 0.5f);
+    EventQueue q(8);
+    std::vector<float> buf = sine(2 * HOP, 440, RATE);
+    float* ch[] = {buf.data()};
+    p.process({ch, 1, 2 * HOP}, q);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].kind, K::NoteOff);
+    EXPECT_EQ(q[0].note, 69);
+    EXPECT_EQ(q[0].timing, 0u);
+    EXPECT_EQ(q[0].velocity, 0.5f);
+    EXPECT_EQ(p.meter()->note.load(), -1);
+    q.clear();
+    p.reset(); // nothing sounds now
+    p.process({ch, 1, 16}, q);
+    EXPECT_TRUE(q.empty());
+}
+
+TEST_F(ProcessorTest, ZeroSampleBlockSendsPendingNoteOffAndSwitchesMode) {
+    run_mono(p, sine(8 * HOP, 440, RATE), 512);
+    p.reset();
+    param(ParamIndex::Bass).set_normalized(1.0f);
+    param(ParamIndex::Settle).set_normalized(1.0f);
+    EventQueue q(8);
+    p.process({nullptr, 1, 0}, q);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].kind, K::NoteOff);
+    EXPECT_EQ(p.active_mode(), dsp::TrackerMode::Bass);
+    EXPECT_EQ(p.tracker(dsp::TrackerMode::Bass)->settle_hops, 8u);
+    EXPECT_EQ(p.tracker(dsp::TrackerMode::Melody)->settle_hops, 3u);
+}
+
+TEST_F(ProcessorTest, ModeSwitchLeavesTheNoteToTheNewTracker) {
+    run_mono(p, sine(8 * HOP, 440, RATE), 512);
+    ASSERT_EQ(p.sounding_note(), 69);
+    param(ParamIndex::Bass).set_normalized(1.0f);
+    // Bass needs 8 hops for a frame: a 110 Hz tone starts note 45 there, ending 69 first.
+    const auto events = run_mono(p, sine(16 * HOP, 110, RATE), 512);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, K::NoteOff);
+    EXPECT_EQ(events[0].note, 69);
+    EXPECT_EQ(events[1].kind, K::NoteOn);
+    EXPECT_EQ(events[1].note, 45);
+    EXPECT_GE(events[0].timing, 8 * HOP - 1);
+}
+
+TEST(Processor, InitializeReadsTheModeAndKeepsTheSoundingNote) {
+    Processor p;
+    (*p.params())[ParamIndex::Bass].set_normalized(1.0f);
+    p.initialize(48000.0f);
+    EXPECT_EQ(p.active_mode(), dsp::TrackerMode::Bass);
+    (*p.params())[ParamIndex::Bass].set_normalized(0.0f);
+    p.initialize(48000.0f);
+    p.reset();
+    run_mono(p, sine(8 * HOP, 440, RATE), 512);
+    p.initialize(44100.0f);
+    EXPECT_EQ(p.sounding_note(), 69);
+    EXPECT_FALSE(p.pending_note_off());
+}
+
+} // namespace
+} // namespace hummerlin::lib
