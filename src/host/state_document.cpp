@@ -1,0 +1,246 @@
+#include "host/state_document.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace hummerlin::host {
+namespace {
+
+using Json = nlohmann::json;
+// Written floats are 32-bit: a json whose float type is float prints the shortest text that
+// reads back to the same f32 ("-45.0", "0.5", "0.55").
+using Json32 = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                    std::uint64_t, float>;
+
+constexpr std::string_view VERSION = "0.1.0";
+constexpr std::string_view EDITOR_FIELD = "editor-state-2";
+
+// Parses one JSON value that must fill `text` (white space aside). Fails on a syntax error and
+// on an object at depth 1 that names a member twice (the parser would keep only the last).
+std::optional<Json> parse_strict(std::string_view text) {
+    bool duplicate = false;
+    std::vector<std::set<std::string>> keys_by_depth;
+    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            if (depth == 0) {
+                keys_by_depth.emplace_back();
+            }
+            break;
+        case Json::parse_event_t::key:
+            if (depth == 1 && !keys_by_depth.empty() &&
+                !keys_by_depth.back().insert(parsed.get<std::string>()).second) {
+                duplicate = true;
+            }
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Json doc = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || duplicate) {
+        return std::nullopt;
+    }
+    return doc;
+}
+
+struct PlainUpdate {
+    std::size_t index;
+    double plain;
+};
+
+enum class ValueKind { F32, I32, Bool, String };
+
+// Checks one value object; nothing when its form is invalid (which rejects the document).
+std::optional<std::pair<ValueKind, double>> read_value_object(const Json& v) {
+    if (!v.is_object() || v.size() != 1) {
+        return std::nullopt;
+    }
+    const auto& [key, value] = *v.items().begin();
+    if (key == "f32") {
+        if (!value.is_number()) {
+            return std::nullopt;
+        }
+        const double d = value.get<double>();
+        const float f = static_cast<float>(d);
+        if (!std::isfinite(f)) {
+            return std::nullopt; // not a 32-bit float
+        }
+        return std::pair{ValueKind::F32, static_cast<double>(f)};
+    }
+    if (key == "i32") {
+        if (!value.is_number_integer()) {
+            return std::nullopt;
+        }
+        if (value.is_number_unsigned()) {
+            const auto u = value.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                return std::nullopt;
+            }
+            return std::pair{ValueKind::I32, static_cast<double>(u)};
+        }
+        const auto i = value.get<std::int64_t>();
+        if (i < std::numeric_limits<std::int32_t>::min() ||
+            i > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return std::pair{ValueKind::I32, static_cast<double>(i)};
+    }
+    if (key == "bool") {
+        if (!value.is_boolean()) {
+            return std::nullopt;
+        }
+        return std::pair{ValueKind::Bool, value.get<bool>() ? 1.0 : 0.0};
+    }
+    if (key == "string") {
+        if (!value.is_string()) {
+            return std::nullopt;
+        }
+        return std::pair{ValueKind::String, 0.0};
+    }
+    return std::nullopt;
+}
+
+bool kind_matches(lib::ParamKind param, ValueKind value) {
+    switch (param) {
+    case lib::ParamKind::Float:
+        return value == ValueKind::F32;
+    case lib::ParamKind::Integer:
+        return value == ValueKind::I32;
+    case lib::ParamKind::Toggle:
+        return value == ValueKind::Bool;
+    }
+    return false;
+}
+
+// The editor size stored in the field's text, or nothing when the text does not hold one.
+std::optional<lib::EditorSize> read_editor_size(const std::string& text) {
+    const auto doc = parse_strict(text);
+    if (!doc || !doc->is_object()) {
+        return std::nullopt;
+    }
+    const auto it = doc->find("size");
+    if (it == doc->end() || !it->is_array() || it->size() != 2) {
+        return std::nullopt;
+    }
+    std::uint32_t wh[2] = {0, 0};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Json& n = (*it)[i];
+        if (!n.is_number_unsigned() && !(n.is_number_integer() && n.get<std::int64_t>() >= 0)) {
+            return std::nullopt;
+        }
+        const auto v = n.get<std::uint64_t>();
+        if (v > std::numeric_limits<std::uint32_t>::max()) {
+            return std::nullopt;
+        }
+        wh[i] = static_cast<std::uint32_t>(v);
+    }
+    return lib::EditorSize{wh[0], wh[1]};
+}
+
+} // namespace
+
+std::optional<std::string> build_state_document(const lib::ParameterSet& params) {
+    try {
+        Json32 values = Json32::object();
+        for (std::size_t i = 0; i < lib::ParameterSet::size(); ++i) {
+            const lib::Parameter& p = params.at(i);
+            const double plain = p.base_plain();
+            switch (p.spec().kind) {
+            case lib::ParamKind::Float: {
+                const auto f = static_cast<float>(plain);
+                if (!std::isfinite(f)) {
+                    return std::nullopt; // JSON has no text for it
+                }
+                values[std::string(p.spec().id)] = Json32{{"f32", f}};
+                break;
+            }
+            case lib::ParamKind::Integer:
+                values[std::string(p.spec().id)] =
+                    Json32{{"i32", static_cast<std::int64_t>(plain)}};
+                break;
+            case lib::ParamKind::Toggle:
+                values[std::string(p.spec().id)] = Json32{{"bool", plain != 0.0}};
+                break;
+            }
+        }
+        const lib::EditorSize size = params.editor_state()->size();
+        const Json32 editor = {{"size", {size.width, size.height}}};
+        const Json32 fields = {{std::string(EDITOR_FIELD), editor.dump()}};
+
+        std::string doc = "{\"version\":";
+        doc += Json32(std::string(VERSION)).dump();
+        doc += ",\"params\":";
+        doc += values.dump();
+        doc += ",\"fields\":";
+        doc += fields.dump();
+        doc += '}';
+        return doc;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
+    if (bytes.size() > MAX_STATE_BYTES) {
+        return false;
+    }
+    try {
+        const auto doc = parse_strict(bytes);
+        if (!doc || !doc->is_object()) {
+            return false;
+        }
+        const auto version = doc->find("version");
+        if (version != doc->end() && !version->is_string()) {
+            return false;
+        }
+        const auto param_values = doc->find("params");
+        const auto fields = doc->find("fields");
+        if (param_values == doc->end() || !param_values->is_object() || fields == doc->end() ||
+            !fields->is_object()) {
+            return false;
+        }
+
+        // Validate everything before changing anything.
+        std::vector<PlainUpdate> updates;
+        for (const auto& [id, value] : param_values->items()) {
+            const auto read = read_value_object(value);
+            if (!read) {
+                return false;
+            }
+            const int index = lib::ParameterSet::index_of(id);
+            if (index < 0 || !kind_matches(lib::PARAM_SPECS[static_cast<std::size_t>(index)].kind,
+                                           read->first)) {
+                continue; // unknown id or a value of another kind: skipped
+            }
+            updates.push_back({static_cast<std::size_t>(index), read->second});
+        }
+        std::optional<lib::EditorSize> size;
+        for (const auto& [key, value] : fields->items()) {
+            if (!value.is_string()) {
+                return false;
+            }
+            if (key == EDITOR_FIELD) {
+                size = read_editor_size(value.get<std::string>());
+            }
+        }
+
+        for (const PlainUpdate& u : updates) {
+            params.at(u.index).set_plain(u.plain);
+        }
+        if (size) {
+            params.editor_state()->set_size(*size);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace hummerlin::host

@@ -1,0 +1,138 @@
+#include "host/plugin_core.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace hummerlin::host {
+namespace {
+
+using lib::ParamIndex;
+
+std::vector<float> sine(std::size_t n, double freq, double rate, float amp = 0.5f) {
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = amp * static_cast<float>(std::sin(2.0 * std::numbers::pi * freq *
+                                                 static_cast<double>(i) / rate));
+    }
+    return v;
+}
+
+struct Core : ::testing::Test {
+    PluginCore core{512};
+    void activate(float rate = 48000.0f) {
+        core.set_setup({rate, 1024, ProcessMode::Realtime});
+        ASSERT_TRUE(core.activate());
+        core.reset();
+    }
+};
+
+TEST_F(Core, NothingReachesTheProcessorBeforeActivation) {
+    std::vector<float> in = sine(600, 440, 48000), out(600, 7.0f);
+    const float* ins[] = {in.data()};
+    float* outs[] = {out.data()};
+    EXPECT_FALSE(core.activate()); // no set-up yet
+    core.process_part({ins, 1, outs, 1}, 0, 600);
+    EXPECT_EQ(out[0], 7.0f);
+    EXPECT_TRUE(core.events().empty());
+}
+
+TEST_F(Core, SeparateBuffersAreCopiedAndMissingInputsZeroed) {
+    activate();
+    core.params()[ParamIndex::Thru].set_normalized(1.0f);
+    core.layout().select(1);
+    std::vector<float> left = sine(64, 440, 48000), right(64, 0.0f);
+    std::vector<float> out_l(64, 9.0f), out_r(64, 9.0f);
+    const float* ins[] = {left.data()};
+    float* outs[] = {out_l.data(), out_r.data()};
+    core.process_part({ins, 1, outs, 2}, 0, 64);
+    EXPECT_EQ(out_l, left);
+    EXPECT_EQ(out_r, right);
+}
+
+TEST_F(Core, InPlacePartsWorkOnTheirOwnRange) {
+    activate();
+    std::vector<float> buf(100, 0.25f);
+    float* outs[] = {buf.data()};
+    const float* ins[] = {buf.data()};
+    core.process_part({ins, 1, outs, 1}, 40, 20);
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+        EXPECT_EQ(buf[i], (i >= 40 && i < 60) ? 0.0f : 0.25f) << i;
+    }
+}
+
+TEST_F(Core, NullOrMissingOutputsAreSkipped) {
+    activate();
+    float* null_outs[] = {nullptr};
+    core.process_part({nullptr, 0, null_outs, 1}, 0, 64);
+    core.process_part({nullptr, 0, nullptr, 0}, 0, 64);
+    core.process_part({nullptr, 0, nullptr, 2}, 0, 64);
+    EXPECT_TRUE(core.events().empty());
+}
+
+TEST_F(Core, SineBecomesANoteAndAStateLoadEndsIt) {
+    activate();
+    std::vector<float> in = sine(48000 / 4, 440, 48000);
+    float* outs[] = {in.data()};
+    core.process_part({nullptr, 0, outs, 1}, 0, static_cast<std::uint32_t>(in.size()));
+    ASSERT_EQ(core.events().size(), 1u);
+    EXPECT_EQ(core.events()[0].kind, lib::MidiEventKind::NoteOn);
+    EXPECT_EQ(core.events()[0].note, 69);
+    core.events().clear();
+
+    const std::string doc = core.save_state().value();
+    ASSERT_TRUE(core.load_state(doc));
+    std::vector<float> silence(16, 0.0f);
+    float* souts[] = {silence.data()};
+    core.process_part({nullptr, 0, souts, 1}, 0, 16);
+    ASSERT_EQ(core.events().size(), 1u);
+    EXPECT_EQ(core.events()[0].kind, lib::MidiEventKind::NoteOff);
+    EXPECT_EQ(core.events()[0].timing, 0u);
+}
+
+TEST_F(Core, StateLoadBeforeSetupOnlyRestoresValues) {
+    PluginCore other(16);
+    other.params()[ParamIndex::Gate].set_normalized(0.0f);
+    ASSERT_TRUE(core.load_state(other.save_state().value()));
+    EXPECT_EQ(core.params()[ParamIndex::Gate].value_f(), -70.0f);
+    EXPECT_FALSE(core.is_active());
+    EXPECT_FALSE(core.load_state("{}"));
+}
+
+TEST_F(Core, SetupTravelsWholeAndTailFollowsTheStatus) {
+    core.set_setup({44100.5f, 4096, ProcessMode::Offline});
+    const ProcessSetup s = core.setup().value();
+    EXPECT_EQ(s.sample_rate, 44100.5f);
+    EXPECT_EQ(s.max_block, 4096u);
+    EXPECT_EQ(s.mode, ProcessMode::Offline);
+
+    const std::pair<lib::ProcessResult, std::uint32_t> cases[] = {
+        {{lib::ProcessStatus::Tail, 300}, 300},
+        {{lib::ProcessStatus::KeepAlive, 0}, 0xFFFFFFFFu},
+        {{lib::ProcessStatus::Error, 5}, 0},
+        {{lib::ProcessStatus::Normal, 0}, 0},
+    };
+    for (const auto& [status, tail] : cases) {
+        core.set_last_status(status);
+        EXPECT_EQ(core.tail_samples(), tail);
+    }
+}
+
+TEST(FlushDenormals, IsOnInsideAndRestoredAfter) {
+    volatile float tiny = 1e-39f; // a denormal
+    float inside = 0.0f;
+    {
+        ScopedFlushDenormals ftz;
+        inside = tiny * 1.0f;
+    }
+    const float after = tiny * 1.0f;
+#if defined(__x86_64__)
+    EXPECT_EQ(inside, 0.0f);
+#endif
+    EXPECT_NE(after, 0.0f);
+}
+
+} // namespace
+} // namespace hummerlin::host

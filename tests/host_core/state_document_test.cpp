@@ -1,0 +1,173 @@
+#include "host/state_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hummerlin::host {
+namespace {
+
+using lib::ParamIndex;
+
+constexpr std::string_view DEFAULT_DOCUMENT =
+    R"({"version":"0.1.0","params":{"bass":{"bool":false},"bend":{"bool":false},)"
+    R"("conf":{"f32":0.5},"gate":{"f32":-45.0},"octave":{"i32":0},"rel":{"f32":53.0},)"
+    R"("settle":{"f32":32.0},"split":{"f32":80.0},"thru":{"bool":false}},)"
+    R"("fields":{"editor-state-2":"{\"size\":[460,660]}"}})";
+
+std::string with_params(std::string_view params, std::string_view fields = "{}") {
+    return std::string(R"({"version":"0.1.0","params":)") + std::string(params) +
+           R"(,"fields":)" + std::string(fields) + "}";
+}
+
+TEST(StateDocument, DefaultsAreWrittenByteForByte) {
+    lib::ParameterSet params;
+    EXPECT_EQ(build_state_document(params).value(), DEFAULT_DOCUMENT);
+}
+
+TEST(StateDocument, FloatsAreShortestAndIntegersExact) {
+    lib::ParameterSet params;
+    params[ParamIndex::Conf].set_normalized(0.25f / 0.65f); // 0.55 on the grid
+    params[ParamIndex::Octave].set_plain(2147483647.0);     // a restored, unclamped octave
+    params[ParamIndex::Gate].set_plain(-100.0);
+    const std::string doc = build_state_document(params).value();
+    EXPECT_NE(doc.find(R"("conf":{"f32":0.55})"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(R"("octave":{"i32":2147483647})"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(R"("gate":{"f32":-100.0})"), std::string::npos) << doc;
+}
+
+TEST(StateDocument, RoundTripRestoresEveryValueAndTheEditorSize) {
+    lib::ParameterSet a;
+    a[ParamIndex::Gate].set_normalized(0.1f);
+    a[ParamIndex::Split].set_normalized(0.26f);
+    a[ParamIndex::Bass].set_normalized(1.0f);
+    a[ParamIndex::Octave].set_normalized(0.0f);
+    a.editor_state()->set_size({800, 900});
+    const std::string doc = build_state_document(a).value();
+
+    lib::ParameterSet b;
+    ASSERT_TRUE(apply_state_document(b, doc));
+    for (std::size_t i = 0; i < lib::PARAM_COUNT; ++i) {
+        EXPECT_EQ(a.at(i).plain(), b.at(i).plain()) << lib::PARAM_SPECS[i].id;
+        EXPECT_EQ(a.at(i).normalized(), b.at(i).normalized()) << lib::PARAM_SPECS[i].id;
+    }
+    EXPECT_EQ(b.editor_state()->size(), (lib::EditorSize{800, 900}));
+    EXPECT_EQ(build_state_document(b).value(), doc);
+}
+
+TEST(StateDocument, ValuesAreTakenAsStored) {
+    lib::ParameterSet params;
+    ASSERT_TRUE(apply_state_document(params, with_params(R"({"gate":{"f32":-100.0}})")));
+    EXPECT_EQ(params[ParamIndex::Gate].value_f(), -100.0f);
+    EXPECT_EQ(params[ParamIndex::Gate].normalized(), 0.0f);
+    ASSERT_TRUE(apply_state_document(params, with_params(R"({"octave":{"i32":-7}})")));
+    EXPECT_EQ(params[ParamIndex::Octave].value_i(), -7);
+}
+
+TEST(StateDocument, PartialDocumentLeavesOtherParametersAlone) {
+    lib::ParameterSet params;
+    params[ParamIndex::Split].set_normalized(1.0f);
+    params[ParamIndex::Thru].set_normalized(1.0f);
+    ASSERT_TRUE(apply_state_document(params, R"({"params":{"gate":{"f32":-30.0}},"fields":{}})"));
+    EXPECT_EQ(params[ParamIndex::Gate].value_f(), -30.0f);
+    EXPECT_EQ(params[ParamIndex::Split].value_f(), 250.0f);
+    EXPECT_TRUE(params[ParamIndex::Thru].value_b());
+}
+
+TEST(StateDocument, SkippedMembersDoNotFailTheLoad) {
+    struct Case {
+        const char* name;
+        std::string doc;
+    };
+    const Case cases[] = {
+        {"gate as i32", with_params(R"({"gate":{"i32":-30},"split":{"f32":100.0}})")},
+        {"octave as f32", with_params(R"({"octave":{"f32":1.0},"split":{"f32":100.0}})")},
+        {"unknown parameter", with_params(R"({"volume":{"f32":1.0},"split":{"f32":100.0}})")},
+        {"string kind", with_params(R"({"bass":{"string":"on"},"split":{"f32":100.0}})")},
+        {"unknown top member",
+         R"({"extra":[1,{"a":null}],"params":{"split":{"f32":100.0}},"fields":{}})"},
+        {"unknown field", with_params(R"({"split":{"f32":100.0}})", R"({"other":"x"})")},
+        {"white space around", " \t\r\n" + with_params(R"({"split":{"f32":100.0}})") + "\n "},
+    };
+    for (const Case& c : cases) {
+        lib::ParameterSet params;
+        EXPECT_TRUE(apply_state_document(params, c.doc)) << c.name;
+        EXPECT_EQ(params[ParamIndex::Split].value_f(), 100.0f) << c.name;
+        EXPECT_EQ(params[ParamIndex::Gate].value_f(), -45.0f) << c.name;
+        EXPECT_EQ(params[ParamIndex::Octave].value_i(), 0) << c.name;
+        EXPECT_FALSE(params[ParamIndex::Bass].value_b()) << c.name;
+    }
+}
+
+TEST(StateDocument, InvalidDocumentsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string doc;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not json", "hello"},
+        {"array", "[1,2]"},
+        {"missing fields", R"({"params":{"gate":{"f32":-30.0}}})"},
+        {"missing params", R"({"fields":{}})"},
+        {"params not object", R"({"params":[],"fields":{}})"},
+        {"version not string", R"({"version":1,"params":{"gate":{"f32":-30.0}},"fields":{}})"},
+        {"duplicate top member", R"({"params":{"gate":{"f32":-30.0}},"fields":{},"fields":{}})"},
+        {"unknown value kind", with_params(R"({"gate":{"f64":-30.0}})")},
+        {"two kinds in one value", with_params(R"({"gate":{"f32":-30.0,"i32":1}})")},
+        {"wrong type for f32", with_params(R"({"gate":{"f32":"-30"}})")},
+        {"wrong type for bool", with_params(R"({"bass":{"bool":1}})")},
+        {"i32 beyond 32 bits", with_params(R"({"octave":{"i32":4294967296}})")},
+        {"f32 beyond float range", with_params(R"({"gate":{"f32":1e300}})")},
+        {"field not a string",
+         with_params(R"({"gate":{"f32":-30.0}})", R"({"editor-state-2":{}})")},
+        {"trailing bytes", with_params(R"({"gate":{"f32":-30.0}})") + "x"},
+        {"two documents", with_params(R"({"gate":{"f32":-30.0}})") + "{}"},
+        {"invalid utf-8", with_params(R"({"gate":{"f32":-30.0}})", "{\"\xff\xfe\":\"x\"}")},
+        {"truncated", with_params(R"({"gate":{"f32":-30.0}})").substr(0, 30)},
+    };
+    for (const Case& c : cases) {
+        lib::ParameterSet params;
+        params.editor_state()->set_size({500, 600});
+        EXPECT_FALSE(apply_state_document(params, c.doc)) << c.name;
+        EXPECT_EQ(params[ParamIndex::Gate].value_f(), -45.0f) << c.name;
+        EXPECT_EQ(params[ParamIndex::Octave].value_i(), 0) << c.name;
+        EXPECT_EQ(params.editor_state()->size(), (lib::EditorSize{500, 600})) << c.name;
+    }
+}
+
+TEST(StateDocument, BadEditorSizeKeepsTheSizeButAppliesTheRest) {
+    const char* bad_fields[] = {
+        R"({"editor-state-2":"not json"})",
+        R"({"editor-state-2":"{\"size\":[1,2,3]}"})",
+        R"({"editor-state-2":"{\"size\":[-1,2]}"})",
+        R"({"editor-state-2":"{\"size\":[4294967296,2]}"})",
+        R"({"editor-state-2":"{\"size\":[1.5,2]}"})",
+        R"({"editor-state-2":"{\"size\":[1,2],\"size\":[3,4]}"})",
+        R"({"editor-state-2":"{\"width\":800}"})",
+        R"({"editor-state-2":"{\"size\":[1,2]} x"})",
+    };
+    for (const char* fields : bad_fields) {
+        lib::ParameterSet params;
+        params.editor_state()->set_size({500, 600});
+        EXPECT_TRUE(apply_state_document(params, with_params(R"({"gate":{"f32":-30.0}})", fields)))
+            << fields;
+        EXPECT_EQ(params[ParamIndex::Gate].value_f(), -30.0f) << fields;
+        EXPECT_EQ(params.editor_state()->size(), (lib::EditorSize{500, 600})) << fields;
+    }
+    lib::ParameterSet params;
+    ASSERT_TRUE(apply_state_document(
+        params, with_params("{}", R"({"editor-state-2":"{\"other\":1,\"size\":[800,900]}"})")));
+    EXPECT_EQ(params.editor_state()->size(), (lib::EditorSize{800, 900}));
+}
+
+TEST(StateDocument, OversizedInputIsRefused) {
+    lib::ParameterSet params;
+    std::string doc = with_params(R"({"gate":{"f32":-30.0}})");
+    doc.append(MAX_STATE_BYTES, ' ');
+    EXPECT_FALSE(apply_state_document(params, doc));
+    EXPECT_EQ(params[ParamIndex::Gate].value_f(), -45.0f);
+}
+
+} // namespace
+} // namespace hummerlin::host
