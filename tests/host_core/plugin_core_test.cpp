@@ -76,7 +76,8 @@ TEST_F(Core, SineBecomesANoteAndAStateLoadEndsIt) {
     activate();
     std::vector<float> in = sine(48000 / 4, 440, 48000);
     float* outs[] = {in.data()};
-    core.process_part({nullptr, 0, outs, 1}, 0, static_cast<std::uint32_t>(in.size()));
+    const float* ins[] = {in.data()};
+    core.process_part({ins, 1, outs, 1}, 0, static_cast<std::uint32_t>(in.size()));
     ASSERT_EQ(core.events().size(), 1u);
     EXPECT_EQ(core.events()[0].kind, lib::MidiEventKind::NoteOn);
     EXPECT_EQ(core.events()[0].note, 69);
@@ -125,9 +126,9 @@ TEST(FlushDenormals, IsOnInsideAndRestoredAfter) {
     float inside = 0.0f;
     {
         ScopedFlushDenormals ftz;
-        inside = tiny * 1.0f;
+        inside = tiny * 0.5f;
     }
-    const float after = tiny * 1.0f;
+    const float after = tiny * 0.5f;
 #if defined(__x86_64__)
     EXPECT_EQ(inside, 0.0f);
 #endif

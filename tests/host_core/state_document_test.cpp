@@ -49,7 +49,9 @@ TEST(StateDocument, RoundTripRestoresEveryValueAndTheEditorSize) {
     ASSERT_TRUE(apply_state_document(b, doc));
     for (std::size_t i = 0; i < lib::PARAM_COUNT; ++i) {
         EXPECT_EQ(a.at(i).plain(), b.at(i).plain()) << lib::PARAM_SPECS[i].id;
-        EXPECT_EQ(a.at(i).normalized(), b.at(i).normalized()) << lib::PARAM_SPECS[i].id;
+        // The normalised value follows from the restored plain value.
+        EXPECT_EQ(lib::normalize(a.at(i).spec(), a.at(i).plain()), b.at(i).normalized())
+            << lib::PARAM_SPECS[i].id;
     }
     EXPECT_EQ(b.editor_state()->size(), (lib::EditorSize{800, 900}));
     EXPECT_EQ(build_state_document(b).value(), doc);
