@@ -153,7 +153,7 @@ TEST_F(ProcessorTest, OctaveShiftIsClampedForAnyStoredOctave) {
         {-1, 57, 0.5f},
         {1, 81, 0.5f},
         {5, 127, 1.0f},
-        {-6, 0, 1.0f},
+        {-6, 0, 0.0f},
         {std::numeric_limits<std::int32_t>::max(), 127, 1.0f},
         {std::numeric_limits<std::int32_t>::min(), 0, 0.0f},
     };
