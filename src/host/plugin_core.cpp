@@ -122,7 +122,8 @@ lib::ProcessResult PluginCore::process_part(const HostBuffers& buffers, std::uin
             break; // a host that hands no memory for a channel gets the channels before it
         }
         out += start;
-        const float* in = (buffers.inputs && ch < buffers.num_inputs) ? buffers.inputs[ch] : nullptr;
+        const float* in =
+            (buffers.inputs && ch < buffers.num_inputs) ? buffers.inputs[ch] : nullptr;
         if (in == nullptr) {
             std::fill(out, out + n, 0.0f);
         } else if (in + start != out) {

@@ -62,7 +62,9 @@ std::optional<std::pair<ValueKind, double>> read_value_object(const Json& v) {
     if (!v.is_object() || v.size() != 1) {
         return std::nullopt;
     }
-    const auto& [key, value] = *v.items().begin();
+    const auto member = v.begin();
+    const std::string& key = member.key();
+    const Json& value = member.value();
     if (key == "f32") {
         if (!value.is_number()) {
             return std::nullopt;
@@ -209,8 +211,9 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
 
         // Validate everything before changing anything.
         std::vector<PlainUpdate> updates;
-        for (const auto& [id, value] : param_values->items()) {
-            const auto read = read_value_object(value);
+        for (auto it = param_values->begin(); it != param_values->end(); ++it) {
+            const std::string& id = it.key();
+            const auto read = read_value_object(it.value());
             if (!read) {
                 return false;
             }
@@ -222,12 +225,12 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
             updates.push_back({static_cast<std::size_t>(index), read->second});
         }
         std::optional<lib::EditorSize> size;
-        for (const auto& [key, value] : fields->items()) {
-            if (!value.is_string()) {
+        for (auto it = fields->begin(); it != fields->end(); ++it) {
+            if (!it.value().is_string()) {
                 return false;
             }
-            if (key == EDITOR_FIELD) {
-                size = read_editor_size(value.get<std::string>());
+            if (it.key() == EDITOR_FIELD) {
+                size = read_editor_size(it.value().get<std::string>());
             }
         }
 
