@@ -1,0 +1,42 @@
+#include "host/vst3/gestures.hpp"
+
+#include "host/param_table.hpp"
+
+namespace hummerlin::host::vst3 {
+
+Gestures::~Gestures() {
+    set_handler(nullptr);
+}
+
+void Gestures::set_handler(Steinberg::Vst::IComponentHandler* handler) noexcept {
+    if (handler != nullptr) {
+        handler->addRef();
+    }
+    if (handler_ != nullptr) {
+        handler_->release();
+    }
+    handler_ = handler;
+}
+
+void Gestures::begin_edit(lib::ParamIndex param) {
+    if (handler_ != nullptr) {
+        handler_->beginEdit(host_param(param).id);
+    }
+}
+
+void Gestures::set_normalized(lib::ParamIndex param, float normalized) {
+    if (!core_.is_processing()) {
+        core_.params()[param].set_normalized(normalized);
+    }
+    if (handler_ != nullptr) {
+        handler_->performEdit(host_param(param).id, normalized);
+    }
+}
+
+void Gestures::end_edit(lib::ParamIndex param) {
+    if (handler_ != nullptr) {
+        handler_->endEdit(host_param(param).id);
+    }
+}
+
+} // namespace hummerlin::host::vst3
