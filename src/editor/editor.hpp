@@ -1,0 +1,68 @@
+#pragma once
+// Editor: the plug-in instance's editor object, made once with the instance by create_editor.
+// It holds shared handles to the ParameterSet, the MeterState and the persisted EditorState,
+// never the processor. All of it runs on the host's GUI thread; see editor_window.hpp for how
+// a host drives an open window.
+
+#include "editor/editor_window.hpp"
+
+#include "lib/editor_state.hpp"
+#include "lib/meter_state.hpp"
+#include "lib/parameter_gestures.hpp"
+#include "lib/parameter_set.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace hummerlin::editor {
+
+class Editor {
+public:
+    Editor(std::shared_ptr<const lib::ParameterSet> params,
+           std::shared_ptr<const lib::MeterState> meter,
+           std::shared_ptr<lib::EditorState> editor_state);
+
+    /// Window size in logical pixels (the persisted size; this editor never changes it).
+    lib::EditorSize size() const noexcept { return editor_state_->size(); }
+
+    /// Physical pixels per logical pixel for the next opening. Refused (false, nothing
+    /// stored) while the window is open, and for a factor that is not finite and positive.
+    bool set_scale_factor(float factor) noexcept;
+    float scale_factor() const noexcept { return scale_factor_; }
+
+    /// The host-side size: size() times the scale factor, rounded half away from zero.
+    PhysicalSize physical_size() const noexcept {
+        return editor::physical_size(size(), scale_factor_);
+    }
+
+    bool is_open() const noexcept { return editor_state_->is_open(); }
+
+    /// Opens the window as a child of `parent` (X11: a Window id) at physical_size(), runs the
+    /// set-up and sets the open flag. Null while a window is already open or when the window
+    /// cannot be made. `gestures` must outlive the returned window, whose release closes it.
+    std::unique_ptr<EditorWindow> open(std::uintptr_t parent, lib::ParameterGestures& gestures);
+
+    /// The editor reads every value each frame, so these notices need no work.
+    void parameter_value_changed(lib::ParamIndex) noexcept {}
+    void parameter_modulation_changed(lib::ParamIndex) noexcept {}
+    void parameter_values_changed() noexcept {}
+
+    /// Typeface files to try instead of the standard ones (tools and tests).
+    void set_typeface_paths(std::span<const char* const> paths) noexcept {
+        typeface_paths_ = paths;
+    }
+
+private:
+    std::shared_ptr<const lib::ParameterSet> params_;
+    std::shared_ptr<const lib::MeterState> meter_;
+    std::shared_ptr<lib::EditorState> editor_state_;
+    float scale_factor_ = 1.0f;
+    std::span<const char* const> typeface_paths_;
+};
+
+/// The editor of one plug-in instance; its EditorState is the ParameterSet's.
+std::unique_ptr<Editor> create_editor(std::shared_ptr<const lib::ParameterSet> params,
+                                      std::shared_ptr<const lib::MeterState> meter);
+
+} // namespace hummerlin::editor

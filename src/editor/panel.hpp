@@ -1,0 +1,44 @@
+#pragma once
+// What the editor shows inside its one full-window panel, top to bottom: background, header,
+// subtitle, listening card, controls card and footer.
+
+#include "editor/fonts.hpp"
+
+#include "lib/meter_state.hpp"
+#include "lib/parameter_gestures.hpp"
+#include "lib/parameter_set.hpp"
+
+namespace hummerlin::editor {
+
+inline constexpr const char* PRODUCT_NAME = "Hummerlin";
+inline constexpr const char* SUBTITLE = "Sing into this track. MIDI notes come out.";
+inline constexpr const char* FOOTER =
+    "Add a synth after this plugin in this track's FX chain. Arm, monitor, sing.\n"
+    "Set Record: output (MIDI) to keep the notes for editing.";
+inline constexpr const char* STRAY_NOTES_HINT =
+    "Stray notes: raise Gate, Pitch confidence and Note settle.";
+inline constexpr const char* BEND_RANGE_HINT = "Pitch bend needs the synth's bend range at \xC2\xB1"
+                                               "2 semitones.";
+
+/// Background gradient stops: top, split (at 45 % of the height) and bottom.
+inline constexpr std::uint32_t BACKGROUND_TOP = packed_rgb(236, 248, 255);
+inline constexpr std::uint32_t BACKGROUND_SPLIT = packed_rgb(218, 240, 255);
+inline constexpr std::uint32_t BACKGROUND_BOTTOM = packed_rgb(181, 218, 241);
+
+/// The panel's contents, in the current ImGui window.
+void draw_panel(const FontSet& fonts, const lib::ParameterSet& params, const lib::MeterState& meter,
+                lib::ParameterGestures& gestures);
+
+void draw_header(const FontSet& fonts);
+void draw_listening_card(const FontSet& fonts, const lib::MeterSnapshot& snapshot);
+void draw_controls_card(const FontSet& fonts, const lib::ParameterSet& params,
+                        lib::ParameterGestures& gestures);
+void draw_mode_octave_row(const FontSet& fonts, const lib::ParameterSet& params,
+                          lib::ParameterGestures& gestures);
+void draw_toggle_row(const FontSet& fonts, const lib::ParameterSet& params,
+                     lib::ParameterGestures& gestures);
+
+/// Label of the octave chip for `k`: "-2", "-1", "0", "+1", "+2".
+const char* octave_label(int k) noexcept;
+
+} // namespace hummerlin::editor

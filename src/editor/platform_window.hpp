@@ -1,0 +1,40 @@
+#pragma once
+// The platform half of the window shell: one child window of the host's window with an
+// OpenGL 3.2 core context, driven entirely from the host's GUI thread. Each platform has one
+// implementation file (x11_platform_window.cpp; a Win32/WGL twin fits the same interface).
+
+#include "editor/editor_session.hpp"
+#include "editor/gl_renderer.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace hummerlin::editor {
+
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+
+    /// A descriptor that becomes readable when window events arrive, or -1 if the platform
+    /// delivers them otherwise.
+    virtual int event_fd() const noexcept = 0;
+    /// The child window (an X11 Window id, an HWND...).
+    virtual std::uintptr_t native_handle() const noexcept = 0;
+    /// Takes every pending window event, appending pointer events in physical pixels.
+    virtual void poll_events(std::vector<PointerEvent>& out) = 0;
+    /// Makes the window's GL context current, remembering the one that was.
+    virtual bool make_current() = 0;
+    /// Shows the frame just drawn.
+    virtual void present() = 0;
+    /// Puts the previously current GL context back.
+    virtual void restore_current() = 0;
+    virtual GlProcLoader proc_loader() const noexcept = 0;
+};
+
+/// A child of `parent` of `width` x `height` physical pixels, shown; null when the parent is
+/// not a window, no display can be reached or no suitable GL context can be made.
+std::unique_ptr<PlatformWindow> create_platform_window(std::uintptr_t parent, int width,
+                                                       int height);
+
+} // namespace hummerlin::editor
