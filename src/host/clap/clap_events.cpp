@@ -1,0 +1,166 @@
+#include "host/clap/clap_events.hpp"
+
+#include "host/clap/clap_instance.hpp"
+#include "host/param_table.hpp"
+#include "lib/param_values.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hummerlin::host::clap {
+namespace {
+
+template <typename T> const T* as_core(const clap_event_header* e, std::uint16_t type) noexcept {
+    if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != type ||
+        e->size < sizeof(T)) {
+        return nullptr;
+    }
+    return reinterpret_cast<const T*>(e);
+}
+
+lib::Parameter* param_of(ClapInstance& self, clap_id id, double& clap_max) noexcept {
+    const auto index = find_param(id);
+    if (!index) {
+        return nullptr;
+    }
+    clap_max = HOST_PARAMS[*index].clap_max();
+    return &self.core().params().at(*index);
+}
+
+double beats(clap_beattime t) noexcept {
+    return static_cast<double>(t) / CLAP_BEATTIME_FACTOR;
+}
+double seconds(clap_sectime t) noexcept {
+    return static_cast<double>(t) / CLAP_SECTIME_FACTOR;
+}
+
+void push(const clap_output_events* out, const clap_event_header& e) noexcept {
+    if (out != nullptr && out->try_push != nullptr) {
+        out->try_push(out, &e); // a full host list drops the event; nothing to retry with
+    }
+}
+
+void deliver_gesture(ClapInstance& self, const clap_output_events* out, const GestureEvent& g,
+                     std::uint32_t time) noexcept {
+    if (g.kind == GestureKind::Value) {
+        double max = 1.0;
+        if (lib::Parameter* param = param_of(self, g.param_id, max)) {
+            param->set_normalized(static_cast<float>(g.value / max));
+        }
+        clap_event_param_value e{};
+        e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE,
+                    CLAP_EVENT_IS_LIVE};
+        e.param_id = g.param_id;
+        e.cookie = nullptr;
+        e.note_id = -1;
+        e.port_index = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = g.value;
+        push(out, e.header);
+        return;
+    }
+    clap_event_param_gesture e{};
+    const std::uint16_t type = g.kind == GestureKind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                            : CLAP_EVENT_PARAM_GESTURE_END;
+    e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
+    e.param_id = g.param_id;
+    push(out, e.header);
+}
+
+void deliver_midi(const clap_output_events* out, const lib::MidiOutEvent& m,
+                  std::uint32_t time) noexcept {
+    if (m.kind == lib::MidiEventKind::PitchBend) {
+        const std::uint16_t b = pitch_bend_number(m.value);
+        clap_event_midi e{};
+        e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        e.port_index = 0;
+        e.data[0] = static_cast<std::uint8_t>(0xE0 | (m.channel & 0x0F));
+        e.data[1] = static_cast<std::uint8_t>(b & 0x7F);
+        e.data[2] = static_cast<std::uint8_t>(b >> 7);
+        push(out, e.header);
+        return;
+    }
+    clap_event_note e{};
+    const std::uint16_t type =
+        m.kind == lib::MidiEventKind::NoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
+    e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+    e.note_id = m.voice_id.value_or(-1);
+    e.port_index = 0;
+    e.channel = m.channel;
+    e.key = m.note;
+    e.velocity = static_cast<double>(m.velocity);
+    push(out, e.header);
+}
+
+} // namespace
+
+bool is_core_transport(const clap_event_header* event) noexcept {
+    return as_core<clap_event_transport>(event, CLAP_EVENT_TRANSPORT) != nullptr;
+}
+
+Transport to_transport(const clap_event_transport& t) noexcept {
+    Transport out;
+    if (t.flags & CLAP_TRANSPORT_HAS_TEMPO) {
+        out.tempo_bpm = t.tempo;
+    }
+    if (t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) {
+        out.time_sig_numerator = t.tsig_num;
+        out.time_sig_denominator = t.tsig_denom;
+    }
+    out.playing = (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+    out.recording = (t.flags & CLAP_TRANSPORT_IS_RECORDING) != 0;
+    if (t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) {
+        out.position_seconds = seconds(t.song_pos_seconds);
+    }
+    if (t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) {
+        out.position_quarters = beats(t.song_pos_beats);
+        out.bar_start_quarters = beats(t.bar_start);
+        out.bar_number = t.bar_number;
+        if (t.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) {
+            out.loop_start_quarters = beats(t.loop_start_beats);
+            out.loop_end_quarters = beats(t.loop_end_beats);
+        }
+    }
+    return out;
+}
+
+void apply_input_event(ClapInstance& self, const clap_event_header* event,
+                       Transport& transport) noexcept {
+    double max = 1.0;
+    if (const auto* v = as_core<clap_event_param_value>(event, CLAP_EVENT_PARAM_VALUE)) {
+        lib::Parameter* param = param_of(self, v->param_id, max);
+        if (param != nullptr && std::isfinite(v->value)) {
+            param->set_normalized(static_cast<float>(v->value / max));
+        }
+    } else if (const auto* m = as_core<clap_event_param_mod>(event, CLAP_EVENT_PARAM_MOD)) {
+        lib::Parameter* param = param_of(self, m->param_id, max);
+        if (param != nullptr && std::isfinite(m->amount)) {
+            param->set_modulation(static_cast<float>(m->amount / max));
+        }
+    } else if (const auto* t = as_core<clap_event_transport>(event, CLAP_EVENT_TRANSPORT)) {
+        transport = to_transport(*t);
+    }
+}
+
+void deliver_output(ClapInstance& self, const clap_output_events* out, std::uint32_t start,
+                    std::uint32_t frames) noexcept {
+    while (const auto g = self.gestures().pop()) {
+        deliver_gesture(self, out, *g, start);
+    }
+    lib::EventQueue& events = self.core().events();
+    for (const lib::MidiOutEvent& m : events) {
+        const std::uint64_t at = std::uint64_t{start} + m.timing;
+        const std::uint32_t time =
+            frames == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(at, frames - 1));
+        deliver_midi(out, m, time);
+    }
+    events.clear();
+}
+
+std::uint16_t pitch_bend_number(float value) noexcept {
+    const std::int32_t b = lib::round_to_i32(static_cast<double>(value) * 16383.0);
+    return static_cast<std::uint16_t>(std::clamp(b, 0, 16383));
+}
+
+} // namespace hummerlin::host::clap
