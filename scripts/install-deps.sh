@@ -8,7 +8,7 @@ PACKAGES=(
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
     libimgui-dev libx11-dev libgl-dev libglx-dev
-    xvfb xauth libgl1-mesa-dri
+    xvfb xauth libgl1-mesa-dri zlib1g-dev
 )
 
 missing=()
