@@ -104,11 +104,14 @@ tresult PLUGIN_API Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) 
 }
 
 tresult PLUGIN_API Factory::createInstance(FIDString cid, FIDString interface_id, void** obj) {
-    if (cid == nullptr || obj == nullptr || interface_id == nullptr ||
-        std::memcmp(cid, VST3_CLASS_ID.data(), VST3_CLASS_ID.size()) != 0) {
+    if (obj == nullptr) {
         return kInvalidArgument;
     }
     *obj = nullptr;
+    if (cid == nullptr || interface_id == nullptr ||
+        std::memcmp(cid, VST3_CLASS_ID.data(), VST3_CLASS_ID.size()) != 0) {
+        return kInvalidArgument;
+    }
     Instance* instance = nullptr;
     try {
         instance = new Instance();

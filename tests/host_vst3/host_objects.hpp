@@ -1,0 +1,247 @@
+#pragma once
+// The host's side of the VST3 interfaces, as small objects a test owns on its stack: a memory
+// stream with injectable faults, an event list, parameter change queues and a plug frame.
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hummerlin::tests {
+
+using namespace Steinberg;
+
+/// Reference counting for objects the test owns: counted so leaks show, never deleted.
+#define HOST_OBJECT_REFCOUNT                                                                       \
+    int refs = 1;                                                                                  \
+    uint32 PLUGIN_API addRef() override {                                                          \
+        return static_cast<uint32>(++refs);                                                        \
+    }                                                                                              \
+    uint32 PLUGIN_API release() override {                                                         \
+        return static_cast<uint32>(--refs);                                                        \
+    }
+
+inline bool same_iid(const TUID a, const TUID b) {
+    return std::memcmp(a, b, sizeof(TUID)) == 0;
+}
+
+/// An in-memory IBStream. Faults: a size that lies about the end, a read that fails after a
+/// given number of bytes, a position that cannot be told.
+class MemoryStream final : public IBStream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::string bytes) : data(std::move(bytes)) {}
+
+    std::string data;
+    std::int64_t pos = 0;
+    std::int64_t claimed_end = -1;      // >= 0: what seek(end) reports instead of the size
+    std::int64_t fail_reads_after = -1; // >= 0: reads past this many bytes fail
+    bool fail_tell = false;
+    int write_calls = 0;
+    std::int64_t largest_read = 0;
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, IBStream_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API read(void* buffer, int32 num_bytes, int32* num_read) override {
+        largest_read = std::max<std::int64_t>(largest_read, num_bytes);
+        std::int64_t n = std::min<std::int64_t>(num_bytes, size() - pos);
+        if (fail_reads_after >= 0 && pos + n > fail_reads_after) {
+            if (num_read) {
+                *num_read = 0;
+            }
+            return kResultFalse;
+        }
+        n = std::max<std::int64_t>(n, 0);
+        std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+        pos += n;
+        if (num_read) {
+            *num_read = static_cast<int32>(n);
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void* buffer, int32 num_bytes, int32* num_written) override {
+        ++write_calls;
+        data.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(num_bytes),
+                     static_cast<const char*>(buffer), static_cast<std::size_t>(num_bytes));
+        pos += num_bytes;
+        if (num_written) {
+            *num_written = num_bytes;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override {
+        const std::int64_t end = claimed_end >= 0 ? claimed_end : size();
+        const std::int64_t base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos : end;
+        pos = base + to;
+        if (result) {
+            *result = pos;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* p) override {
+        if (fail_tell) {
+            return kResultFalse;
+        }
+        *p = pos;
+        return kResultOk;
+    }
+
+private:
+    std::int64_t size() const { return static_cast<std::int64_t>(data.size()); }
+};
+
+class EventList final : public Vst::IEventList {
+public:
+    std::vector<Vst::Event> events;
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, Vst::IEventList_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(events.size()); }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override {
+        if (index < 0 || index >= getEventCount()) {
+            return kInvalidArgument;
+        }
+        e = events[static_cast<std::size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override {
+        events.push_back(e);
+        return kResultOk;
+    }
+};
+
+class ParamQueue final : public Vst::IParamValueQueue {
+public:
+    ParamQueue(Vst::ParamID param, std::vector<std::pair<int32, double>> pts)
+        : id(param), points(std::move(pts)) {}
+    Vst::ParamID id;
+    std::vector<std::pair<int32, double>> points;
+    int failing_point = -1; // getPoint fails for this index
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) ||
+            same_iid(interface_id, Vst::IParamValueQueue_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override {
+        if (index < 0 || index >= getPointCount() || index == failing_point) {
+            return kResultFalse;
+        }
+        offset = points[static_cast<std::size_t>(index)].first;
+        value = points[static_cast<std::size_t>(index)].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+};
+
+class ParamChanges final : public Vst::IParameterChanges {
+public:
+    std::vector<ParamQueue*> queues; // null entries are allowed: hosts have sent them
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) ||
+            same_iid(interface_id, Vst::IParameterChanges_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
+        return index >= 0 && index < getParameterCount() ? queues[static_cast<std::size_t>(index)]
+                                                         : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override {
+        return nullptr;
+    }
+};
+
+/// A plug frame, optionally offering the Linux run loop.
+class PlugFrame final : public IPlugFrame
+#if SMTG_OS_LINUX
+    ,
+                        public Linux::IRunLoop
+#endif
+{
+public:
+    explicit PlugFrame(bool with_run_loop) : run_loop(with_run_loop) {}
+    bool run_loop;
+    int resize_requests = 0;
+    ViewRect last_resize;
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, IPlugFrame_iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            addRef();
+            return kResultOk;
+        }
+#if SMTG_OS_LINUX
+        if (run_loop && same_iid(interface_id, Linux::IRunLoop_iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            addRef();
+            return kResultOk;
+        }
+#endif
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API resizeView(IPlugView*, ViewRect* r) override {
+        ++resize_requests;
+        last_resize = *r;
+        return kResultOk;
+    }
+#if SMTG_OS_LINUX
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override {
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override {
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override {
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override {
+        return kResultOk;
+    }
+#endif
+};
+
+} // namespace hummerlin::tests

@@ -1,0 +1,140 @@
+// Parameters as a host lists, formats, parses and changes them through IEditController.
+
+#include "vst3_module.hpp"
+
+#include "pluginterfaces/vst/ivstunits.h"
+
+#include <cmath>
+
+namespace hummerlin::tests {
+namespace {
+
+TEST(Vst3Params, InfoTable) {
+    Plugin p;
+    struct Row {
+        Vst::ParamID id;
+        const char* title;
+        const char* units;
+        int32 steps;
+        double default_normalized;
+    };
+    const Row rows[] = {
+        {3165387, "Gate", " dB", 0, 25.0 / 60.0},
+        {109648666, "New-note distance", " cents", 0, 50.0 / 220.0},
+        {3059492, "Pitch confidence", "", 0, 0.2 / 0.65},
+        {1241715019, "Note settle", " ms", 0, 12.0 / 70.0},
+        {112793, "Release", " ms", 0, 33.0 / 190.0},
+        {3016415, "Bass range", "", 1, 0.0},
+        {1125333424, "Octave", "", 4, 0.5},
+        {3020089, "Pitch bend", "", 1, 0.0},
+        {3559351, "Pass audio through", "", 1, 0.0},
+    };
+    ASSERT_EQ(p.controller->getParameterCount(), 9);
+    for (int32 i = 0; i < 9; ++i) {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
+        const Row& r = rows[i];
+        EXPECT_EQ(info.id, r.id) << i;
+        EXPECT_EQ(ascii(info.title), r.title);
+        EXPECT_EQ(ascii(info.shortTitle), r.title);
+        EXPECT_EQ(ascii(info.units), r.units);
+        EXPECT_EQ(info.stepCount, r.steps) << r.title;
+        EXPECT_NEAR(info.defaultNormalizedValue, r.default_normalized, 1e-6) << r.title;
+        EXPECT_EQ(info.unitId, Vst::kRootUnitId);
+        EXPECT_EQ(info.flags, Vst::ParameterInfo::kCanAutomate);
+        EXPECT_NEAR(p.controller->getParamNormalized(r.id), r.default_normalized, 1e-6);
+    }
+    Vst::ParameterInfo info{};
+    EXPECT_EQ(p.controller->getParameterInfo(9, info), kInvalidArgument);
+    EXPECT_EQ(p.controller->getParameterInfo(-1, info), kInvalidArgument);
+}
+
+TEST(Vst3Params, TextsBothWays) {
+    Plugin p;
+    Vst::String128 text{};
+    ASSERT_EQ(p.controller->getParamStringByValue(GATE_ID, 25.0 / 60.0, text), kResultOk);
+    EXPECT_EQ(ascii(text), "-45") << "the unit stands in the info, not the text";
+    EXPECT_EQ(p.controller->getParamStringByValue(12345, 0.5, text), kInvalidArgument);
+    EXPECT_EQ(p.controller->getParamStringByValue(GATE_ID, 0.5, nullptr), kInvalidArgument);
+    EXPECT_EQ(p.controller->getParamStringByValue(GATE_ID, std::nan(""), text), kResultOk);
+
+    struct Case {
+        Vst::ParamID id;
+        std::u16string text;
+        tresult result;
+        double normalized;
+    };
+    const Case cases[] = {
+        {GATE_ID, u"-45", kResultOk, 25.0 / 60.0},
+        {GATE_ID, u"-40 dB", kResultOk, 0.5},
+        {OCTAVE_ID, u"1", kResultOk, 0.75},
+        {GATE_ID, u"loud", kResultFalse, 0},
+        {12345, u"1", kInvalidArgument, 0},
+        {GATE_ID, std::u16string(1, u'\xD800') + u"1", kInvalidArgument, 0}, // lone lead
+        {GATE_ID, u"1" + std::u16string(1, u'\xDC00'), kInvalidArgument, 0}, // lone trail
+    };
+    for (const Case& c : cases) {
+        std::u16string s = c.text;
+        Vst::ParamValue v = -1;
+        EXPECT_EQ(
+            p.controller->getParamValueByString(c.id, reinterpret_cast<Vst::TChar*>(s.data()), v),
+            c.result);
+        if (c.result == kResultOk) {
+            EXPECT_NEAR(v, c.normalized, 1e-6);
+        }
+    }
+    Vst::ParamValue v = 0;
+    EXPECT_EQ(p.controller->getParamValueByString(GATE_ID, nullptr, v), kInvalidArgument);
+}
+
+TEST(Vst3Params, ValueScales) {
+    Plugin p;
+    struct Case {
+        Vst::ParamID id;
+        double normalized, plain;
+    };
+    for (const Case& c :
+         {Case{GATE_ID, 0.5, -40.0}, Case{GATE_ID, 0.0, -70.0}, Case{OCTAVE_ID, 0.75, 1.0},
+          Case{OCTAVE_ID, 0.0, -2.0}, Case{BASS_ID, 0.6, 1.0}, Case{BASS_ID, 0.4, 0.0}}) {
+        EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(c.id, c.normalized), c.plain);
+    }
+    EXPECT_NEAR(p.controller->plainParamToNormalized(GATE_ID, -40.0), 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(OCTAVE_ID, 1.4), 0.75);  // rounded to 1
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(OCTAVE_ID, 1e300), 1.0); // saturated
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(BASS_ID, 0.3), 0.3);     // unchanged
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(12345, 7.5), 7.5);
+    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(12345, 7.5), 7.5);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(12345), 0.5);
+}
+
+TEST(Vst3Params, SetWaitsWhileTheHostProcesses) {
+    Plugin p;
+    EXPECT_EQ(p.controller->setParamNormalized(OCTAVE_ID, 1.0), kResultOk);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(OCTAVE_ID), 1.0);
+    EXPECT_EQ(p.controller->setParamNormalized(12345, 1.0), kInvalidArgument);
+    EXPECT_EQ(p.controller->setParamNormalized(GATE_ID, std::nan("")), kResultOk);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(GATE_ID), 0.0) << "NaN counts as 0";
+    EXPECT_EQ(p.controller->setParamNormalized(GATE_ID, 7.0), kResultOk);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(GATE_ID), 1.0) << "limited to 0..1";
+
+    p.start();
+    EXPECT_EQ(p.controller->setParamNormalized(OCTAVE_ID, 0.0), kResultOk);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(OCTAVE_ID), 1.0) << "processing: unchanged";
+    ASSERT_EQ(p.processor->setProcessing(false), kResultOk);
+    EXPECT_EQ(p.controller->setParamNormalized(OCTAVE_ID, 0.0), kResultOk);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(OCTAVE_ID), 0.0);
+}
+
+TEST(Vst3Params, ControllerStateCallsDoNothing) {
+    Plugin p;
+    MemoryStream stream("{}");
+    EXPECT_EQ(p.controller->setComponentState(&stream), kResultOk);
+    EXPECT_EQ(p.controller->setState(&stream), kResultOk);
+    EXPECT_EQ(p.controller->getState(&stream), kResultOk);
+    EXPECT_EQ(stream.write_calls, 0);
+    EXPECT_EQ(stream.pos, 0);
+    EXPECT_EQ(p.controller->setComponentHandler(nullptr), kResultOk);
+}
+
+} // namespace
+} // namespace hummerlin::tests

@@ -1,0 +1,100 @@
+#include "vst3_module.hpp"
+
+#include <dlfcn.h>
+
+namespace hummerlin::tests {
+
+namespace {
+
+template <typename T> T* query(FUnknown* from, const TUID iid) {
+    void* out = nullptr;
+    if (from->queryInterface(iid, &out) != kResultOk) {
+        return nullptr;
+    }
+    return static_cast<T*>(out);
+}
+
+} // namespace
+
+Vst3Module::Vst3Module() {
+    handle_ = dlopen(HUMMERLIN_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        ADD_FAILURE() << "cannot load " << HUMMERLIN_VST3_MODULE << ": " << dlerror();
+        return;
+    }
+    using Entry = bool (*)(void*);
+    const auto entry = reinterpret_cast<Entry>(symbol("ModuleEntry"));
+    EXPECT_NE(entry, nullptr);
+    if (entry != nullptr) {
+        EXPECT_TRUE(entry(handle_));
+    }
+}
+
+Vst3Module& Vst3Module::get() {
+    static Vst3Module module;
+    return module;
+}
+
+void* Vst3Module::symbol(const char* name) const {
+    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
+
+IPluginFactory* Vst3Module::new_factory() const {
+    using GetFactory = IPluginFactory* (*)();
+    const auto get_factory = reinterpret_cast<GetFactory>(symbol("GetPluginFactory"));
+    return get_factory != nullptr ? get_factory() : nullptr;
+}
+
+Plugin::Plugin() {
+    factory = Vst3Module::get().new_factory();
+    if (factory == nullptr) {
+        ADD_FAILURE() << "no factory";
+        return;
+    }
+    void* obj = nullptr;
+    EXPECT_EQ(factory->createInstance(CLASS_ID.data(), Vst::IComponent_iid, &obj), kResultOk);
+    component = static_cast<Vst::IComponent*>(obj);
+    if (component == nullptr) {
+        return;
+    }
+    EXPECT_EQ(component->initialize(nullptr), kResultOk);
+    processor = query<Vst::IAudioProcessor>(component, Vst::IAudioProcessor_iid);
+    controller = query<Vst::IEditController>(component, Vst::IEditController_iid);
+    EXPECT_NE(processor, nullptr);
+    EXPECT_NE(controller, nullptr);
+}
+
+Plugin::~Plugin() {
+    if (component != nullptr) {
+        processor->setProcessing(false);
+        component->setActive(false);
+        component->terminate();
+        controller->release();
+        processor->release();
+        EXPECT_EQ(component->release(), 0u) << "the instance outlived its last reference";
+    }
+    if (factory != nullptr) {
+        EXPECT_EQ(factory->release(), 0u);
+    }
+}
+
+void Plugin::start(double rate) {
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 8192, rate};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+}
+
+std::string ascii(const Vst::TChar* text) {
+    std::string out;
+    for (std::size_t i = 0; text[i] != 0; ++i) {
+        out.push_back(text[i] < 0x80 ? static_cast<char>(text[i]) : '?');
+    }
+    return out;
+}
+
+std::u16string utf16(std::string_view ascii_text) {
+    return std::u16string(ascii_text.begin(), ascii_text.end());
+}
+
+} // namespace hummerlin::tests
