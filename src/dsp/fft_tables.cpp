@@ -1,5 +1,7 @@
 #include "dsp/fft_tables.hpp"
 
+#include "dsp/fft_kernels.hpp"
+
 #include <cmath>
 #include <utility>
 
@@ -13,67 +15,6 @@ std::size_t bits_for(std::size_t n) {
         ++bits;
     }
     return bits;
-}
-
-// One butterfly stage of half-size `half` over all blocks. Every butterfly computes
-//   tr = c*re[b] - w*im[b]; ti = c*im[b] + w*re[b]; re[b] = re[a]-tr; im[b] = im[a]-ti;
-//   re[a] = re[a]+tr; im[a] = im[a]+ti
-// exactly as the reference does; butterflies within a stage are independent, so walking the
-// twiddles contiguously (and letting the compiler vectorise over k) changes no result.
-void stage(double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
-           const double* __restrict cw, const double* __restrict sw) noexcept {
-    for (std::size_t s = 0; s < n; s += 2 * half) {
-        double* __restrict ra = re + s;
-        double* __restrict ia = im + s;
-        double* __restrict rb = re + s + half;
-        double* __restrict ib = im + s + half;
-        for (std::size_t k = 0; k < half; ++k) {
-            const double c = cw[k];
-            const double w = sw[k];
-            const double tr = c * rb[k] - w * ib[k];
-            const double ti = c * ib[k] + w * rb[k];
-            rb[k] = ra[k] - tr;
-            ib[k] = ia[k] - ti;
-            ra[k] = ra[k] + tr;
-            ia[k] = ia[k] + ti;
-        }
-    }
-}
-
-// Stages of size 2 and 4 together, four points at a time, with the same per-butterfly
-// operations and twiddles as two separate passes (c0/w0 = entry 0, c1/w1 = entry N/4).
-void first_two_stages(double* __restrict re, double* __restrict im, std::size_t n, double c0,
-                      double w0, double c1, double w1) noexcept {
-    for (std::size_t s = 0; s < n; s += 4) {
-        double r0 = re[s], r1 = re[s + 1], r2 = re[s + 2], r3 = re[s + 3];
-        double i0 = im[s], i1 = im[s + 1], i2 = im[s + 2], i3 = im[s + 3];
-        // size 2: (0,1) and (2,3) with twiddle 0
-        double tr = c0 * r1 - w0 * i1;
-        double ti = c0 * i1 + w0 * r1;
-        r1 = r0 - tr;
-        i1 = i0 - ti;
-        r0 = r0 + tr;
-        i0 = i0 + ti;
-        tr = c0 * r3 - w0 * i3;
-        ti = c0 * i3 + w0 * r3;
-        r3 = r2 - tr;
-        i3 = i2 - ti;
-        r2 = r2 + tr;
-        i2 = i2 + ti;
-        // size 4: (0,2) with twiddle 0, (1,3) with twiddle N/4
-        tr = c0 * r2 - w0 * i2;
-        ti = c0 * i2 + w0 * r2;
-        re[s + 2] = r0 - tr;
-        im[s + 2] = i0 - ti;
-        re[s] = r0 + tr;
-        im[s] = i0 + ti;
-        tr = c1 * r3 - w1 * i3;
-        ti = c1 * i3 + w1 * r3;
-        re[s + 3] = r1 - tr;
-        im[s + 3] = i1 - ti;
-        re[s + 1] = r1 + tr;
-        im[s + 1] = i1 + ti;
-    }
 }
 
 } // namespace
@@ -143,14 +84,23 @@ void FftTables::butterflies(double* re, double* im, std::size_t last_size) const
     if (n < 2 || last_size < 2) {
         return;
     }
-    std::size_t half = 1;
+    std::size_t from_half = 1;
     if (n >= 4 && last_size >= 4) {
-        first_two_stages(re, im, n, cos_table[0], sin_table[0], cos_table[n / 4], sin_table[n / 4]);
-        half = 4;
+        const fft_kernels::Twiddle t0{cos_table[0], sin_table[0]};
+        const fft_kernels::Twiddle t1{cos_table[n / 4], sin_table[n / 4]};
+        for (std::size_t s = 0; s < n; s += 4) {
+            double r[4] = {re[s], re[s + 1], re[s + 2], re[s + 3]};
+            double i[4] = {im[s], im[s + 1], im[s + 2], im[s + 3]};
+            fft_kernels::first_two(r, i, t0, t1);
+            for (std::size_t j = 0; j < 4; ++j) {
+                re[s + j] = r[j];
+                im[s + j] = i[j];
+            }
+        }
+        from_half = 4;
     }
-    for (; 2 * half <= last_size && 2 * half <= n; half *= 2) {
-        stage(re, im, n, half, stage_cos.data() + half - 1, stage_sin.data() + half - 1);
-    }
+    fft_kernels::run_stages(re, im, n, from_half, last_size / 2, stage_cos.data(),
+                            stage_sin.data());
 }
 
 void FftTables::fft(double* re, double* im) const noexcept {

@@ -28,6 +28,9 @@ struct PitchDetector {
     PitchEstimate estimate(const float* frame) noexcept;
     PitchEstimate estimate_reference(const float* frame) noexcept;
 
+    /// When no lag is below the threshold, the lowest value still counts up to this.
+    static constexpr double FALLBACK_LIMIT = 0.55;
+
     std::size_t frame_size;
     std::size_t half_size;
     double sample_rate;

@@ -1,0 +1,87 @@
+#include "dsp/fft_kernels.hpp"
+
+namespace hummerlin::dsp::fft_kernels {
+
+namespace {
+
+HUMMERLIN_DSP_HOT
+void stage(double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
+           const double* __restrict cw, const double* __restrict sw) noexcept {
+    for (std::size_t s = 0; s < n; s += 2 * half) {
+        double* __restrict ra = re + s;
+        double* __restrict ia = im + s;
+        double* __restrict rb = re + s + half;
+        double* __restrict ib = im + s + half;
+        for (std::size_t k = 0; k < half; ++k) {
+            const double c = cw[k];
+            const double w = sw[k];
+            const double tr = c * rb[k] - w * ib[k];
+            const double ti = c * ib[k] + w * rb[k];
+            rb[k] = ra[k] - tr;
+            ib[k] = ia[k] - ti;
+            ra[k] = ra[k] + tr;
+            ia[k] = ia[k] + ti;
+        }
+    }
+}
+
+// The inner loop of stage_pair for one block, with every stream a separate restrict pointer
+// so the compiler can vectorise over k.
+inline void pair_block(double* __restrict r0, double* __restrict i0, double* __restrict r1,
+                       double* __restrict i1, double* __restrict r2, double* __restrict i2,
+                       double* __restrict r3, double* __restrict i3, std::size_t h,
+                       const double* __restrict c1, const double* __restrict s1,
+                       const double* __restrict c2a, const double* __restrict s2a,
+                       const double* __restrict c2b, const double* __restrict s2b) noexcept {
+    for (std::size_t k = 0; k < h; ++k) {
+        double a_r = r0[k], a_i = i0[k];
+        double b_r = r1[k], b_i = i1[k];
+        double c_r = r2[k], c_i = i2[k];
+        double d_r = r3[k], d_i = i3[k];
+        const double cw = c1[k];
+        const double sw = s1[k];
+        butterfly(a_r, a_i, b_r, b_i, cw, sw);
+        butterfly(c_r, c_i, d_r, d_i, cw, sw);
+        butterfly(a_r, a_i, c_r, c_i, c2a[k], s2a[k]);
+        butterfly(b_r, b_i, d_r, d_i, c2b[k], s2b[k]);
+        r0[k] = a_r;
+        i0[k] = a_i;
+        r1[k] = b_r;
+        i1[k] = b_i;
+        r2[k] = c_r;
+        i2[k] = c_i;
+        r3[k] = d_r;
+        i3[k] = d_i;
+    }
+}
+
+// Stages of half-size h and 2h in one pass over blocks of 4h points. For k < h the points
+// p0..p3 = s+k, s+k+h, s+k+2h, s+k+3h meet: first (p0,p1) and (p2,p3) with the h-stage
+// twiddle k, then (p0,p2) with 2h-stage twiddle k and (p1,p3) with twiddle k+h.
+HUMMERLIN_DSP_HOT
+void stage_pair(double* re, double* im, std::size_t n, std::size_t h, const double* c1,
+                const double* s1, const double* c2, const double* s2) noexcept {
+    for (std::size_t s = 0; s < n; s += 4 * h) {
+        pair_block(re + s, im + s, re + s + h, im + s + h, re + s + 2 * h, im + s + 2 * h,
+                   re + s + 3 * h, im + s + 3 * h, h, c1, s1, c2, s2, c2 + h, s2 + h);
+    }
+}
+
+} // namespace
+
+void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, std::size_t to_half,
+                const double* stage_cos, const double* stage_sin) noexcept {
+    std::size_t h = from_half;
+    while (h <= to_half && 2 * h <= n) {
+        if (2 * h <= to_half && 4 * h <= n) {
+            stage_pair(re, im, n, h, stage_cos + h - 1, stage_sin + h - 1, stage_cos + 2 * h - 1,
+                       stage_sin + 2 * h - 1);
+            h *= 4;
+        } else {
+            stage(re, im, n, h, stage_cos + h - 1, stage_sin + h - 1);
+            h *= 2;
+        }
+    }
+}
+
+} // namespace hummerlin::dsp::fft_kernels

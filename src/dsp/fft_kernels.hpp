@@ -1,0 +1,53 @@
+#pragma once
+// Butterfly kernels shared by FftTables::fft and the pitch analysis. Every butterfly, whatever
+// the kernel, computes
+//   tr = c*re[b] - w*im[b]; ti = c*im[b] + w*re[b];
+//   re[b] = re[a] - tr; im[b] = im[a] - ti; re[a] = re[a] + tr; im[a] = im[a] + ti
+// with the twiddle (c, w) the plain transform would use, so results match it bit for bit.
+// Butterflies within one stage are independent; the kernels only regroup them (two stages
+// per pass, contiguous twiddles) so the compiler can vectorise and data stays in cache.
+
+#include <cstddef>
+
+// Extra AVX2 copies of the hot loops on x86-64 ELF targets, picked at load time. AVX2 adds
+// no fused multiply-add (that is FMA, not enabled here, and contraction is off), so every
+// copy computes the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+#define HUMMERLIN_DSP_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define HUMMERLIN_DSP_HOT
+#endif
+
+namespace hummerlin::dsp::fft_kernels {
+
+struct Twiddle {
+    double c;
+    double w;
+};
+
+/// One butterfly on (ra, ia) / (rb, ib) held in registers.
+inline void butterfly(double& ra, double& ia, double& rb, double& ib, double c, double w) {
+    const double tr = c * rb - w * ib;
+    const double ti = c * ib + w * rb;
+    rb = ra - tr;
+    ib = ia - ti;
+    ra = ra + tr;
+    ia = ia + ti;
+}
+
+/// Stages of size 2 and 4 on four points in bit-reversed position order; t0 is twiddle
+/// entry 0, t1 entry N/4.
+inline void first_two(double (&r)[4], double (&i)[4], Twiddle t0, Twiddle t1) {
+    butterfly(r[0], i[0], r[1], i[1], t0.c, t0.w);
+    butterfly(r[2], i[2], r[3], i[3], t0.c, t0.w);
+    butterfly(r[0], i[0], r[2], i[2], t0.c, t0.w);
+    butterfly(r[1], i[1], r[3], i[3], t1.c, t1.w);
+}
+
+/// Runs the stages with half-sizes `from_half`, 2 from_half, ... up to and including
+/// `to_half` (powers of two, from_half >= 1) over n points, two stages per pass where it
+/// can. `stage_cos`/`stage_sin` hold each stage's twiddles at offset half - 1.
+void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, std::size_t to_half,
+                const double* stage_cos, const double* stage_sin) noexcept;
+
+} // namespace hummerlin::dsp::fft_kernels
