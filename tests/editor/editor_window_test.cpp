@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -208,6 +209,18 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
     const float expected_end = meter.min.x + 0.25f * (meter.max.x - meter.min.x);
     EXPECT_NEAR(static_cast<float>(bar_end), expected_end, 1.5f);
 
+    // Translucent colours blend premultiplied: the card fill (150,150,150,150) adds 150 to
+    // 105/255 of the background (straight alpha would give about 185), and the gloss top
+    // (175,175,175,110) over a chip's field saturates to white (straight: about 210).
+    const int card_y = static_cast<int>(meter.min.y) + 2;
+    const Rgb under_card = background_at(static_cast<float>(card_y));
+    auto premultiplied = [](int src, int dst, int alpha) {
+        return std::min(255, static_cast<int>(std::lround(src + dst * (255 - alpha) / 255.0)));
+    };
+    EXPECT_RGB_NEAR(pixel(w, 452, card_y), premultiplied(150, under_card.r, 150),
+                    premultiplied(150, under_card.g, 150), premultiplied(150, under_card.b, 150),
+                    2);
+
     // Selected chip fill (lower half, clear of text and outline) and an unselected one.
     const ProbedItem bend = a.item("chip:Pitch bend");
     EXPECT_RGB_NEAR(pixel(w, static_cast<int>(bend.min.x) + 8, static_cast<int>(bend.max.y) - 5),
@@ -215,6 +228,9 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
     const ProbedItem thru = a.item("chip:Pass audio through");
     EXPECT_RGB_NEAR(pixel(w, static_cast<int>(thru.min.x) + 8, static_cast<int>(thru.max.y) - 5),
                     235, 246, 253, 2);
+    const Rgb glossed =
+        pixel(w, static_cast<int>(thru.min.x) + 20, static_cast<int>(thru.min.y) + 2);
+    EXPECT_GE(std::min({glossed.r, glossed.g, glossed.b}), 250);
 }
 
 TEST_F(WindowTest, OpensAndClosesManyTimes) {
