@@ -1,5 +1,5 @@
 // Renders the editor at its default size into an X11 window (a private Xvfb when DISPLAY is
-// unset) and writes the frame as a PNG: editor_screenshot [out.png] [scale].
+// unset) and writes the frame as a PNG: editor_screenshot [out.png] [scale] [typeface.ttf].
 // The meter shows a sung A4 slightly sharp at -18 dB with pitch bend on, so every part of the
 // window has something to show.
 
@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     if (!editor->set_scale_factor(scale)) {
         std::fprintf(stderr, "editor_screenshot: bad scale factor\n");
         return 1;
+    }
+    const char* typeface[] = {argc > 3 ? argv[3] : ""};
+    if (argc > 3) {
+        editor->set_typeface_paths(typeface);
     }
     NoGestures gestures;
     auto window = editor->open(parent, gestures);
