@@ -1,0 +1,149 @@
+#pragma once
+// A small CLAP host for tests: loads the built plug-in with dlopen and drives it only through
+// the ABI (our own declarations), with event lists, streams and host extensions a test can
+// shape and inspect.
+
+#include "host/clap/clap_abi_ext.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace hummerlin::host::clap::test {
+
+/// The plug-in module, loaded once per test run (entry init called once).
+struct ClapModule {
+    const clap_plugin_entry* entry = nullptr;
+    const clap_plugin_factory* factory = nullptr;
+    static const ClapModule& get();
+};
+
+/// What the host offers and what it has seen.
+struct TestHost {
+    explicit TestHost(bool offer_timer = true);
+    clap_host host{};
+    bool offer_timer;
+    int flush_requests = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
+};
+
+/// A host input list. Events are stored as copies in 8-aligned slots; `add_raw` can store any
+/// header (lying sizes, foreign spaces) and `add_null` an entry whose get() answers null.
+class InputList {
+public:
+    InputList();
+    template <typename E> void add(const E& e) { add_raw(&e, sizeof(E)); }
+    void add_raw(const void* bytes, std::size_t n);
+    void add_null() {
+        slots_.emplace_back();
+        nulls_.push_back(slots_.size() - 1);
+    }
+    const clap_input_events* list() const { return &list_; }
+
+private:
+    struct alignas(8) Slot {
+        unsigned char bytes[128] = {};
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> nulls_;
+    clap_input_events list_{};
+};
+
+/// A host output list recording copies of what the plug-in pushes.
+class OutputList {
+public:
+    OutputList();
+    const clap_output_events* list() const { return &list_; }
+    std::size_t size() const { return events_.size(); }
+    const clap_event_header& header(std::size_t i) const { return *as<clap_event_header>(i); }
+    template <typename E> const E* as(std::size_t i) const {
+        return reinterpret_cast<const E*>(events_[i].bytes);
+    }
+    std::vector<const clap_event_note*> notes() const;
+    void clear() { events_.clear(); }
+
+private:
+    struct alignas(8) Slot {
+        unsigned char bytes[128] = {};
+    };
+    std::vector<Slot> events_;
+    clap_output_events list_{};
+};
+
+/// Core events, filled in the way a host writes them.
+clap_event_param_value param_value(clap_id id, double value, std::uint32_t time = 0);
+clap_event_param_mod param_mod(clap_id id, double amount, std::uint32_t time = 0);
+clap_event_transport transport_at(std::uint32_t time);
+
+/// Memory streams; `max_chunk` limits each call, `fail_at` makes the call that would move the
+/// byte at that offset answer `fail_result` instead.
+struct OutStream {
+    OutStream();
+    clap_ostream stream{};
+    std::string bytes;
+    std::size_t max_chunk = SIZE_MAX;
+    std::size_t fail_at = SIZE_MAX;
+    std::int64_t fail_result = -1;
+};
+struct InStream {
+    explicit InStream(std::string data);
+    clap_istream stream{};
+    std::string bytes;
+    std::size_t pos = 0;
+    std::size_t max_chunk = SIZE_MAX;
+    std::size_t fail_at = SIZE_MAX;
+    std::int64_t fail_result = -1;
+    int reads = 0;
+};
+
+/// Frames the length prefix of the CLAP state stream around a document.
+std::string framed(std::string_view document);
+
+/// One instance created by the factory, with its extension tables.
+class Instance {
+public:
+    explicit Instance(TestHost& host, bool init = true);
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    const clap_plugin* p = nullptr;
+    const clap_plugin_params* params = nullptr;
+    const clap_plugin_state* state = nullptr;
+    const clap_plugin_gui* gui = nullptr;
+    const clap_plugin_audio_ports* audio_ports = nullptr;
+    const clap_plugin_audio_ports_config* ports_config = nullptr;
+
+    bool activate(double rate = 48000.0, std::uint32_t max_frames = 8192);
+    double value(clap_id id) const;
+    std::string save() const;
+    bool load(const std::string& bytes) const;
+
+    /// Processes mono (or any) channels: `in` and `out` hold one pointer per channel.
+    clap_process_status process(std::uint32_t frames, std::vector<float*> in,
+                                std::vector<float*> out, const InputList* events = nullptr,
+                                OutputList* out_events = nullptr,
+                                const clap_event_transport* transport = nullptr) const;
+
+private:
+    TestHost& host_;
+};
+
+std::vector<float> sine(std::size_t n, double freq, double rate, float amp = 0.5f);
+
+// Parameter ids as hosts store them.
+inline constexpr clap_id GATE = 3165387;
+inline constexpr clap_id SPLIT = 109648666;
+inline constexpr clap_id CONF = 3059492;
+inline constexpr clap_id SETTLE = 1241715019;
+inline constexpr clap_id REL = 112793;
+inline constexpr clap_id BASS = 3016415;
+inline constexpr clap_id OCTAVE = 1125333424;
+inline constexpr clap_id BEND = 3020089;
+inline constexpr clap_id THRU = 3559351;
+
+inline constexpr const char* PLUGIN_ID = "com.quillbarrowfern.hummerlin";
+
+} // namespace hummerlin::host::clap::test
