@@ -229,16 +229,32 @@ public:
         return kResultOk;
     }
 #if SMTG_OS_LINUX
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override {
+    Linux::ITimerHandler* timer = nullptr;
+    Linux::TimerInterval timer_ms = 0;
+    Linux::IEventHandler* fd_handler = nullptr;
+    Linux::FileDescriptor fd = -1;
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* h,
+                                            Linux::FileDescriptor f) override {
+        fd_handler = h;
+        fd = f;
         return kResultOk;
     }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override {
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* h) override {
+        if (h == fd_handler) {
+            fd_handler = nullptr;
+        }
         return kResultOk;
     }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override {
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* h, Linux::TimerInterval ms) override {
+        timer = h;
+        timer_ms = ms;
         return kResultOk;
     }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override {
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* h) override {
+        if (h == timer) {
+            timer = nullptr;
+        }
         return kResultOk;
     }
 #endif

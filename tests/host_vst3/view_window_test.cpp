@@ -1,0 +1,105 @@
+// The editor view embedded in a real X11 window (a private Xvfb when no display is set), run
+// from the host's run loop as a Linux host runs it. Skipped when the plug-in has no editor.
+
+#include "vst3_module.hpp"
+
+#include "../editor/x_server.hpp"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+namespace hummerlin::tests {
+namespace {
+
+class Vst3ViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if !HUMMERLIN_PLUGIN_HAS_EDITOR
+        GTEST_SKIP() << "plug-in built without an editor";
+#endif
+        std::string why;
+        if (!editor::testing::ensure_x_server(why)) {
+            GTEST_SKIP() << "no X server: " << why;
+        }
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        parent_ =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 900, 1000, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+    }
+    void TearDown() override {
+        if (display_ != nullptr) {
+            XDestroyWindow(display_, parent_);
+            XCloseDisplay(display_);
+        }
+    }
+    void* parent() const {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent_));
+    }
+
+    Display* display_ = nullptr;
+    Window parent_ = 0;
+};
+
+TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
+    Plugin p;
+    IPlugView* view = p.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    PlugFrame frame(true);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_NE(frame.timer, nullptr) << "frames come from a host timer";
+    EXPECT_LE(frame.timer_ms, 33u);
+    for (int i = 0; i < 3; ++i) {
+        frame.timer->onTimer();
+    }
+    if (frame.fd_handler != nullptr) {
+        frame.fd_handler->onFDIsSet(frame.fd);
+    }
+
+    // Open: a second attach, a scale change and a second view are all refused.
+    EXPECT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultFalse);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    EXPECT_EQ(r.getWidth(), 460);
+    IPlugView* other = p.controller->createView("editor");
+    PlugFrame other_frame(true);
+    other->setFrame(&other_frame);
+    EXPECT_EQ(other->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    other->setFrame(nullptr);
+    EXPECT_EQ(other->release(), 0u);
+
+    // A loaded editor size reaches the open window through the frame.
+    MemoryStream s(R"({"params":{},"fields":{"editor-state-2":"{\"size\":[800,900]}"}})");
+    ASSERT_EQ(p.component->setState(&s), kResultOk);
+    EXPECT_EQ(frame.resize_requests, 1);
+    EXPECT_EQ(frame.last_resize.getWidth(), 800);
+    EXPECT_EQ(frame.last_resize.getHeight(), 900);
+
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(frame.timer, nullptr);
+    EXPECT_EQ(frame.fd_handler, nullptr);
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultOk) << "closed: accepted";
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    EXPECT_EQ(r.getWidth(), 1600);
+    scale->release();
+
+    // It opens again, and a view released while open closes its window.
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.timer->onTimer();
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->release(), 0u);
+    EXPECT_EQ(frame.refs, 1) << "the view let go of the frame and the run loop";
+}
+
+} // namespace
+} // namespace hummerlin::tests
