@@ -4,6 +4,10 @@ namespace hummerlin::dsp::fft_kernels {
 
 namespace {
 
+// Stage pairs stop at this half-size: above it the eight data streams of a pair pass sit a
+// multiple of 4 KiB apart and fight over the same cache sets, and single stages run faster.
+constexpr std::size_t PAIR_MAX_HALF = 64;
+
 HUMMERLIN_DSP_HOT
 void stage(double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
            const double* __restrict cw, const double* __restrict sw) noexcept {
@@ -73,7 +77,7 @@ void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, st
                 const double* stage_cos, const double* stage_sin) noexcept {
     std::size_t h = from_half;
     while (h <= to_half && 2 * h <= n) {
-        if (2 * h <= to_half && 4 * h <= n) {
+        if (2 * h <= to_half && 4 * h <= n && h <= PAIR_MAX_HALF) {
             stage_pair(re, im, n, h, stage_cos + h - 1, stage_sin + h - 1, stage_cos + 2 * h - 1,
                        stage_sin + 2 * h - 1);
             h *= 4;

@@ -17,15 +17,16 @@ using fft_kernels::Twiddle;
 
 // Forward transform input, first two stages. Bit-reversed positions s .. s+3 (s a multiple
 // of 4) hold frame indices m, m + N/2, m + N/4, m + 3N/4 with m = rev[s]; the packed real
-// part (the zero-padded older half) is 0 at the two indices from N/2 on.
+// part (the zero-padded older half) is 0 at the two indices from N/2 on. Walking m in order
+// keeps the reads streaming; the writes go to four adjacent positions.
 HUMMERLIN_DSP_HOT
 void forward_first_pass(const float* __restrict x, const std::size_t* __restrict rev, std::size_t n,
                         double* __restrict wr, double* __restrict wi, Twiddle t0,
                         Twiddle t1) noexcept {
     const std::size_t half = n / 2;
     const std::size_t quarter = n / 4;
-    for (std::size_t s = 0; s < n; s += 4) {
-        const std::size_t m = rev[s];
+    for (std::size_t m = 0; m < quarter; ++m) {
+        const std::size_t s = rev[m];
         const double x0 = static_cast<double>(x[m]);
         const double x1 = static_cast<double>(x[m + half]);
         const double x2 = static_cast<double>(x[m + quarter]);
@@ -74,8 +75,8 @@ double inverse_first_pass(const double* __restrict cr, const double* __restrict 
     const std::size_t quarter = n / 4;
     double e0 = 0.0;
     std::size_t j_energy = 0;
-    for (std::size_t s = 0; s < n; s += 4) {
-        const std::size_t m = rev[s];
+    for (std::size_t m = 0; m < quarter; ++m) {
+        const std::size_t s = rev[m];
         double r[4] = {cr[m], cr[m + half], cr[m + quarter], cr[m + half + quarter]};
         double i[4] = {ci[m], ci[m + half], ci[m + quarter], ci[m + half + quarter]};
         fft_kernels::first_two(r, i, t0, t1);
