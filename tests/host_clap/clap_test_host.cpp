@@ -33,14 +33,35 @@ void HUMMERLIN_CLAP_CALL gui_closed(const clap_host*, bool) {}
 const clap_host_gui HOST_GUI{gui_hints_changed, gui_request_resize, gui_request, gui_request,
                              gui_closed};
 
-bool HUMMERLIN_CLAP_CALL register_timer(const clap_host*, std::uint32_t, clap_id* id) {
+bool HUMMERLIN_CLAP_CALL register_timer(const clap_host* h, std::uint32_t, clap_id* id) {
     *id = 7;
+    host_of(h).timers.push_back(*id);
     return true;
 }
-bool HUMMERLIN_CLAP_CALL unregister_timer(const clap_host*, clap_id) {
+template <typename T> bool forget(std::vector<T>& v, T x) {
+    const auto it = std::find(v.begin(), v.end(), x);
+    if (it == v.end()) {
+        return false;
+    }
+    v.erase(it);
     return true;
+}
+bool HUMMERLIN_CLAP_CALL unregister_timer(const clap_host* h, clap_id id) {
+    return forget(host_of(h).timers, id);
 }
 const clap_host_timer_support HOST_TIMER{register_timer, unregister_timer};
+
+bool HUMMERLIN_CLAP_CALL register_fd(const clap_host* h, int fd, std::uint32_t) {
+    host_of(h).watched_fds.push_back(fd);
+    return true;
+}
+bool HUMMERLIN_CLAP_CALL modify_fd(const clap_host*, int, std::uint32_t) {
+    return true;
+}
+bool HUMMERLIN_CLAP_CALL unregister_fd(const clap_host* h, int fd) {
+    return forget(host_of(h).watched_fds, fd);
+}
+const clap_host_posix_fd_support HOST_POSIX_FD{register_fd, modify_fd, unregister_fd};
 
 bool HUMMERLIN_CLAP_CALL thread_yes(const clap_host*) {
     return true;
@@ -60,6 +81,9 @@ const void* HUMMERLIN_CLAP_CALL host_get_extension(const clap_host* h, const cha
     }
     if (s == CLAP_EXT_TIMER_SUPPORT && host_of(h).offer_timer) {
         return &HOST_TIMER;
+    }
+    if (s == CLAP_EXT_POSIX_FD_SUPPORT) {
+        return &HOST_POSIX_FD;
     }
     return nullptr;
 }

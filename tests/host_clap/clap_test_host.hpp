@@ -27,6 +27,8 @@ struct TestHost {
     bool offer_timer;
     int flush_requests = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
+    std::vector<clap_id> timers;  // registered and not yet unregistered
+    std::vector<int> watched_fds; // likewise
 };
 
 /// A host input list. Events are stored as copies in 8-aligned slots; `add_raw` can store any

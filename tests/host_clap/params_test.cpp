@@ -185,7 +185,7 @@ TEST_F(ClapParams, FlushAppliesEventsWithoutProcessing) {
     params.flush(p, ev.list(), out.list()); // before activation: fine too
     EXPECT_EQ(inst.value(GATE), 0.0);
     EXPECT_EQ(inst.value(OCTAVE), 1.0); // 0.5 - 1/4
-    EXPECT_EQ(out.size(), 0u); // nothing queued, nothing delivered
+    EXPECT_EQ(out.size(), 0u);          // nothing queued, nothing delivered
     params.flush(p, nullptr, nullptr);
     params.flush(p, nullptr, out.list());
     params.flush(nullptr, ev.list(), out.list());
