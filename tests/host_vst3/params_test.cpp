@@ -70,8 +70,8 @@ TEST(Vst3Params, TextsBothWays) {
         {OCTAVE_ID, u"1", kResultOk, 0.75},
         {GATE_ID, u"loud", kResultFalse, 0},
         {12345, u"1", kInvalidArgument, 0},
-        {GATE_ID, std::u16string(1, u'\xD800') + u"1", kInvalidArgument, 0}, // lone lead
-        {GATE_ID, u"1" + std::u16string(1, u'\xDC00'), kInvalidArgument, 0}, // lone trail
+        {GATE_ID, std::u16string{u'\xD800', u'1'}, kInvalidArgument, 0}, // lone lead
+        {GATE_ID, std::u16string{u'1', u'\xDC00'}, kInvalidArgument, 0}, // lone trail
     };
     for (const Case& c : cases) {
         std::u16string s = c.text;
