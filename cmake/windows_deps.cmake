@@ -49,9 +49,12 @@ endif()
 ")
 
 # Dear ImGui 1.86 as Debian builds it: its stb_truetype and stb_rect_pack come from
-# libstb-dev rather than the copies in the ImGui tree.
+# libstb-dev rather than the copies in the ImGui tree. Users see the include folders the Linux
+# package gives them (imgui, stb), plus the Khronos platform header that MinGW's
+# GL/glcorearb.h includes but does not ship (libgl-dev's copy covers Windows).
 if(HUMMERLIN_BUILD_PLUGIN AND HUMMERLIN_WITH_EDITOR)
     _hummerlin_link_headers(stb /usr/include/stb)
+    _hummerlin_link_headers(KHR /usr/include/KHR)
     set(HUMMERLIN_IMGUI_VERSION 1.86 CACHE STRING "ImGui version to build (as libimgui-dev)")
     set(HUMMERLIN_IMGUI_SOURCE_DIR "" CACHE PATH
         "An unpacked ImGui source tree (empty: fetch Debian's source package)")
@@ -75,8 +78,8 @@ if(HUMMERLIN_BUILD_PLUGIN AND HUMMERLIN_WITH_EDITOR)
     add_library(hummerlin_imgui STATIC
         ${_imgui_dir}/imgui.cpp ${_imgui_dir}/imgui_draw.cpp ${_imgui_dir}/imgui_tables.cpp
         ${_imgui_dir}/imgui_widgets.cpp ${_imgui_dir}/imgui_demo.cpp ${_stb_impl})
-    target_include_directories(hummerlin_imgui SYSTEM PUBLIC ${_imgui_dir})
-    target_include_directories(hummerlin_imgui PRIVATE ${_deps_include})
+    target_include_directories(hummerlin_imgui SYSTEM PUBLIC ${_imgui_dir} ${_deps_include}/stb
+                                                             ${_deps_include})
     target_compile_definitions(hummerlin_imgui PRIVATE
         IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION
         "IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>"

@@ -52,10 +52,15 @@ std::unique_ptr<EditorWindow> EditorWindow::open(const WindowConfig& config,
     window->editor_state_ = std::move(editor_state);
     window->editor_state_->set_open(true);
     window->last_frame_ = std::chrono::steady_clock::now();
+    EditorWindow* self = window.get();
+    window->platform_->set_frame_callback([self] { self->tick(); });
     return window;
 }
 
 EditorWindow::~EditorWindow() {
+    if (platform_) {
+        platform_->set_frame_callback(nullptr);
+    }
     if (session_) {
         session_->end_gestures();
     }

@@ -7,6 +7,7 @@
 #include "editor/gl_renderer.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     /// Puts the previously current GL context back.
     virtual void restore_current() = 0;
     virtual GlProcLoader proc_loader() const noexcept = 0;
+    /// Platforms whose windows run from the host's message loop by themselves (Win32: a
+    /// repaint timer and WM_PAINT) call `frame` whenever a frame is due; the others never do,
+    /// and their hosts call EditorWindow::tick() instead. Set by the owning EditorWindow once it
+    /// can draw, and cleared before it goes away.
+    virtual void set_frame_callback(std::function<void()> frame) { (void)frame; }
 };
 
 /// A child of `parent` of `width` x `height` physical pixels, shown; null when the parent is
