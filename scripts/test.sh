@@ -12,3 +12,13 @@ ctest --preset release -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# The concurrency tests under ThreadSanitizer: only the programs they need are built.
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs" --target hummerlin_concurrency_tests
+ctest --preset tsan -j "$jobs" -L concurrency
+
+# Bounded fuzzing with libFuzzer (clang); HUMMERLIN_FUZZ_SECONDS per target, default 60.
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+tests/fuzz/run_fuzzers.sh build/fuzz "${HUMMERLIN_FUZZ_SECONDS:-60}"

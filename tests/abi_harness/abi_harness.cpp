@@ -1,0 +1,490 @@
+#include "abi_harness.hpp"
+
+#include "host/param_table.hpp"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace hummerlin::abi_test {
+
+namespace {
+
+bool same_iid(const TUID a, const TUID b) noexcept {
+    return std::memcmp(a, b, sizeof(TUID)) == 0;
+}
+
+template <typename Self>
+tresult answer_query(Self* self, const TUID iid, const TUID own, void** obj) noexcept {
+    if (obj == nullptr) {
+        return kInvalidArgument;
+    }
+    if (same_iid(iid, FUnknown_iid) || same_iid(iid, own)) {
+        *obj = self;
+        self->addRef();
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- audio
+
+AudioBuffers::AudioBuffers(std::uint32_t channels, std::uint32_t capacity)
+    : capacity_(capacity), active_(channels),
+      in_(channels, std::vector<float>(std::max(capacity, 1u), 0.0f)),
+      out_(channels, std::vector<float>(std::max(capacity, 1u), 0.0f)) {
+    for (std::uint32_t ch = 0; ch < channels; ++ch) {
+        in_ptrs_.push_back(in_[ch].data());
+        out_ptrs_.push_back(out_[ch].data());
+    }
+}
+
+bool AudioBuffers::outputs_finite(std::uint32_t n) const noexcept {
+    for (const auto& ch : out_) {
+        for (std::uint32_t i = 0; i < n && i < ch.size(); ++i) {
+            if (!std::isfinite(ch[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- CLAP events
+
+ClapInputEvents::ClapInputEvents() : slots_(MAX_EVENTS) {
+    list_.ctx = this;
+    list_.size = [](const clap::clap_input_events* l) -> std::uint32_t {
+        return static_cast<const ClapInputEvents*>(l->ctx)->count_;
+    };
+    list_.get = [](const clap::clap_input_events* l,
+                   std::uint32_t i) -> const clap::clap_event_header* {
+        const auto* self = static_cast<const ClapInputEvents*>(l->ctx);
+        if (i >= self->count_ || self->null_[i]) {
+            return nullptr;
+        }
+        return reinterpret_cast<const clap::clap_event_header*>(self->slots_[i].data());
+    };
+    static_assert(sizeof(clap::clap_event_transport) <= SLOT_BYTES);
+}
+
+bool ClapInputEvents::add(const void* bytes, std::size_t size) noexcept {
+    if (count_ >= MAX_EVENTS) {
+        return false;
+    }
+    auto& slot = slots_[count_];
+    slot.fill(0);
+    std::memcpy(slot.data(), bytes, std::min(size, SLOT_BYTES));
+    null_[count_] = false;
+    ++count_;
+    return true;
+}
+
+void ClapInputEvents::set_null(std::uint32_t index) noexcept {
+    if (index < MAX_EVENTS) {
+        null_[index] = true;
+    }
+}
+
+ClapOutputEvents::ClapOutputEvents() : events_(CAPACITY) {
+    list_.ctx = this;
+    list_.try_push = [](const clap::clap_output_events* l,
+                        const clap::clap_event_header* e) -> bool {
+        auto* self = static_cast<ClapOutputEvents*>(l->ctx);
+        if (e == nullptr || self->count_ >= CAPACITY) {
+            ++self->dropped_;
+            return false;
+        }
+        ClapOutEvent out{};
+        out.space_id = e->space_id;
+        out.type = e->type;
+        out.time = e->time;
+        if (e->type == clap::CLAP_EVENT_NOTE_ON || e->type == clap::CLAP_EVENT_NOTE_OFF) {
+            out.key = reinterpret_cast<const clap::clap_event_note*>(e)->key;
+        } else if (e->type == clap::CLAP_EVENT_MIDI) {
+            std::memcpy(out.midi, reinterpret_cast<const clap::clap_event_midi*>(e)->data, 3);
+        } else if (e->type == clap::CLAP_EVENT_PARAM_VALUE) {
+            const auto* v = reinterpret_cast<const clap::clap_event_param_value*>(e);
+            out.param_id = v->param_id;
+            out.value = v->value;
+        } else if (e->type == clap::CLAP_EVENT_PARAM_GESTURE_BEGIN ||
+                   e->type == clap::CLAP_EVENT_PARAM_GESTURE_END) {
+            out.param_id = reinterpret_cast<const clap::clap_event_param_gesture*>(e)->param_id;
+        }
+        self->events_[self->count_++] = out;
+        return true;
+    };
+}
+
+// ---------------------------------------------------------------- CLAP host and plug-in
+
+ClapHost::ClapHost() {
+    params_.rescan = [](const clap::clap_host*, std::uint32_t) {};
+    params_.clear = [](const clap::clap_host*, clap::clap_id, std::uint32_t) {};
+    params_.request_flush = [](const clap::clap_host* h) {
+        static_cast<ClapHost*>(h->host_data)->flush_requests.fetch_add(1);
+    };
+    host_.clap_version = clap::CLAP_VERSION;
+    host_.host_data = this;
+    host_.name = "robustness host";
+    host_.vendor = "tests";
+    host_.url = "";
+    host_.version = "1";
+    host_.get_extension = [](const clap::clap_host* h, const char* id) -> const void* {
+        if (id != nullptr && std::strcmp(id, clap::CLAP_EXT_PARAMS) == 0) {
+            return &static_cast<const ClapHost*>(h->host_data)->params_;
+        }
+        return nullptr;
+    };
+    host_.request_restart = [](const clap::clap_host*) {};
+    host_.request_process = [](const clap::clap_host* h) {
+        static_cast<ClapHost*>(h->host_data)->process_requests.fetch_add(1);
+    };
+    host_.request_callback = [](const clap::clap_host* h) {
+        static_cast<ClapHost*>(h->host_data)->callback_requests.fetch_add(1);
+    };
+}
+
+ClapPlugin::ClapPlugin() {
+    if (!clap_entry.init("hummerlin-tests")) {
+        throw std::runtime_error("clap_entry.init failed");
+    }
+    const auto* factory = static_cast<const clap::clap_plugin_factory*>(
+        clap_entry.get_factory(clap::CLAP_PLUGIN_FACTORY_ID));
+    const clap::clap_plugin_descriptor* desc = factory->get_plugin_descriptor(factory, 0);
+    plugin_ = factory->create_plugin(factory, host_.abi(), desc->id);
+    if (plugin_ == nullptr || !plugin_->init(plugin_)) {
+        throw std::runtime_error("CLAP plug-in creation failed");
+    }
+    params_ = static_cast<const clap::clap_plugin_params*>(
+        plugin_->get_extension(plugin_, clap::CLAP_EXT_PARAMS));
+    state_ = static_cast<const clap::clap_plugin_state*>(
+        plugin_->get_extension(plugin_, clap::CLAP_EXT_STATE));
+    ports_config_ = static_cast<const clap::clap_plugin_audio_ports_config*>(
+        plugin_->get_extension(plugin_, clap::CLAP_EXT_AUDIO_PORTS_CONFIG));
+    if (params_ == nullptr || state_ == nullptr) {
+        throw std::runtime_error("CLAP plug-in lacks params or state");
+    }
+}
+
+ClapPlugin::~ClapPlugin() {
+    if (plugin_ != nullptr) {
+        plugin_->destroy(plugin_);
+    }
+    clap_entry.deinit();
+}
+
+bool ClapPlugin::save(std::string& out) const {
+    out.clear();
+    clap::clap_ostream s{
+        &out,
+        [](const clap::clap_ostream* st, const void* buf, std::uint64_t size) -> std::int64_t {
+            static_cast<std::string*>(st->ctx)->append(static_cast<const char*>(buf), size);
+            return static_cast<std::int64_t>(size);
+        }};
+    return state_->save(plugin_, &s);
+}
+
+namespace {
+struct ChunkedReader {
+    std::string_view bytes;
+    std::size_t pos;
+    std::size_t chunk;
+};
+} // namespace
+
+bool ClapPlugin::load(std::string_view bytes, std::size_t chunk) const {
+    ChunkedReader reader{bytes, 0, std::max<std::size_t>(chunk, 1)};
+    clap::clap_istream s{
+        &reader, [](const clap::clap_istream* st, void* buf, std::uint64_t size) -> std::int64_t {
+            auto* r = static_cast<ChunkedReader*>(st->ctx);
+            const std::size_t n =
+                std::min<std::uint64_t>({size, r->chunk, r->bytes.size() - r->pos});
+            std::memcpy(buf, r->bytes.data() + r->pos, n);
+            r->pos += n;
+            return static_cast<std::int64_t>(n);
+        }};
+    return state_->load(plugin_, &s);
+}
+
+clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32_t n,
+                                              const ClapInputEvents* in, ClapOutputEvents* out,
+                                              const clap::clap_event_transport* transport) {
+    clap::clap_audio_buffer in_bus{buffers.in_ptrs(), nullptr, buffers.channels(), 0, 0};
+    clap::clap_audio_buffer out_bus{buffers.out_ptrs(), nullptr, buffers.channels(), 0, 0};
+    clap::clap_process p{};
+    p.steady_time = steady_time_;
+    p.frames_count = n;
+    p.transport = transport;
+    p.audio_inputs = &in_bus;
+    p.audio_outputs = &out_bus;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    p.in_events = in != nullptr ? in->abi() : nullptr;
+    p.out_events = out != nullptr ? out->abi() : nullptr;
+    steady_time_ += n;
+    return plugin_->process(plugin_, &p);
+}
+
+// ---------------------------------------------------------------- VST3 host objects
+
+tresult PLUGIN_API Vst3Stream::queryInterface(const TUID query_iid, void** obj) {
+    return answer_query(this, query_iid, IBStream_iid, obj);
+}
+
+tresult PLUGIN_API Vst3Stream::read(void* buffer, int32 num_bytes, int32* num_read) {
+    const std::int64_t left = static_cast<std::int64_t>(data.size()) - pos;
+    const std::int64_t n =
+        std::max<std::int64_t>(0, std::min<std::int64_t>({num_bytes, max_read, left}));
+    if (n > 0) {
+        std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+    }
+    pos += n;
+    if (num_read != nullptr) {
+        *num_read = static_cast<int32>(n);
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Stream::write(void* buffer, int32 num_bytes, int32* num_written) {
+    if (num_bytes < 0 || buffer == nullptr) {
+        return kInvalidArgument;
+    }
+    const auto at = static_cast<std::size_t>(pos);
+    if (data.size() < at + static_cast<std::size_t>(num_bytes)) {
+        data.resize(at + static_cast<std::size_t>(num_bytes));
+    }
+    std::memcpy(data.data() + at, buffer, static_cast<std::size_t>(num_bytes));
+    pos += num_bytes;
+    if (num_written != nullptr) {
+        *num_written = num_bytes;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Stream::seek(int64 to, int32 mode, int64* result) {
+    const std::int64_t base = mode == kIBSeekSet   ? 0
+                              : mode == kIBSeekCur ? pos
+                                                   : static_cast<std::int64_t>(data.size());
+    const std::int64_t target = base + to;
+    if (target < 0) {
+        return kResultFalse;
+    }
+    pos = target;
+    if (result != nullptr) {
+        *result = pos;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Stream::tell(int64* p) {
+    if (p == nullptr) {
+        return kInvalidArgument;
+    }
+    *p = pos;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ParamQueue::queryInterface(const TUID query_iid, void** obj) {
+    return answer_query(this, query_iid, Vst::IParamValueQueue_iid, obj);
+}
+
+tresult PLUGIN_API Vst3ParamQueue::getPoint(int32 index, int32& offset, Vst::ParamValue& value) {
+    if (index < 0 || index >= count || index == failing_point) {
+        return kResultFalse;
+    }
+    offset = points[static_cast<std::size_t>(index)].first;
+    value = points[static_cast<std::size_t>(index)].second;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ParamQueue::addPoint(int32 offset, Vst::ParamValue value, int32& index) {
+    if (count >= CAPACITY) {
+        return kResultFalse;
+    }
+    points[static_cast<std::size_t>(count)] = {offset, value};
+    index = count++;
+    return kResultOk;
+}
+
+void Vst3ParamChanges::clear() noexcept {
+    count = 0;
+    null_queue.fill(false);
+}
+
+bool Vst3ParamChanges::add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept {
+    int32 index = -1;
+    Vst::IParamValueQueue* q = addParameterData(id, index);
+    int32 point = 0;
+    return q != nullptr && q->addPoint(offset, value, point) == kResultOk;
+}
+
+tresult PLUGIN_API Vst3ParamChanges::queryInterface(const TUID query_iid, void** obj) {
+    return answer_query(this, query_iid, Vst::IParameterChanges_iid, obj);
+}
+
+Vst::IParamValueQueue* PLUGIN_API Vst3ParamChanges::getParameterData(int32 index) {
+    if (index < 0 || index >= count || null_queue[static_cast<std::size_t>(index)]) {
+        return nullptr;
+    }
+    return &queues[static_cast<std::size_t>(index)];
+}
+
+Vst::IParamValueQueue* PLUGIN_API Vst3ParamChanges::addParameterData(const Vst::ParamID& id,
+                                                                     int32& index) {
+    for (int32 i = 0; i < count; ++i) {
+        if (queues[static_cast<std::size_t>(i)].id == id) {
+            index = i;
+            return &queues[static_cast<std::size_t>(i)];
+        }
+    }
+    if (count >= CAPACITY) {
+        return nullptr;
+    }
+    Vst3ParamQueue& q = queues[static_cast<std::size_t>(count)];
+    q.id = id;
+    q.count = 0;
+    q.failing_point = -1;
+    index = count++;
+    return &q;
+}
+
+tresult PLUGIN_API Vst3EventList::queryInterface(const TUID query_iid, void** obj) {
+    return answer_query(this, query_iid, Vst::IEventList_iid, obj);
+}
+
+tresult PLUGIN_API Vst3EventList::getEvent(int32 index, Vst::Event& e) {
+    if (index < 0 || index >= count) {
+        return kInvalidArgument;
+    }
+    e = events[static_cast<std::size_t>(index)];
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3EventList::addEvent(Vst::Event& e) {
+    if (count >= CAPACITY) {
+        ++dropped;
+        return kResultFalse;
+    }
+    events[static_cast<std::size_t>(count++)] = e;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ComponentHandler::queryInterface(const TUID query_iid, void** obj) {
+    return answer_query(this, query_iid, Vst::IComponentHandler_iid, obj);
+}
+
+tresult PLUGIN_API Vst3ComponentHandler::beginEdit(Vst::ParamID) {
+    begins.fetch_add(1, std::memory_order_relaxed);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue value) {
+    performs.fetch_add(1, std::memory_order_relaxed);
+    if (forward != nullptr) {
+        if (const auto slot = host::find_param(id)) {
+            forward->post(*slot, value);
+        }
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ComponentHandler::endEdit(Vst::ParamID) {
+    ends.fetch_add(1, std::memory_order_relaxed);
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- VST3 plug-in
+
+Vst3Plugin::Vst3Plugin() {
+    factory_ = GetPluginFactory();
+    PClassInfo info{};
+    if (factory_ == nullptr || factory_->getClassInfo(0, &info) != kResultOk) {
+        throw std::runtime_error("no VST3 factory");
+    }
+    void* obj = nullptr;
+    if (factory_->createInstance(info.cid, Vst::IComponent_iid, &obj) != kResultOk) {
+        throw std::runtime_error("VST3 createInstance failed");
+    }
+    component_ = static_cast<Vst::IComponent*>(obj);
+    component_->initialize(nullptr);
+    component_->queryInterface(Vst::IAudioProcessor_iid, &obj);
+    processor_ = static_cast<Vst::IAudioProcessor*>(obj);
+    component_->queryInterface(Vst::IEditController_iid, &obj);
+    controller_ = static_cast<Vst::IEditController*>(obj);
+    if (processor_ == nullptr || controller_ == nullptr) {
+        throw std::runtime_error("VST3 instance lacks processor or controller");
+    }
+    controller_->setComponentHandler(&handler_);
+}
+
+Vst3Plugin::~Vst3Plugin() {
+    controller_->setComponentHandler(nullptr);
+    processor_->setProcessing(false);
+    component_->setActive(false);
+    component_->terminate();
+    controller_->release();
+    processor_->release();
+    component_->release();
+    factory_->release();
+}
+
+host::vst3::Instance& Vst3Plugin::instance() const noexcept {
+    // The component interface is the first base of the instance.
+    return *static_cast<host::vst3::Instance*>(
+        static_cast<host::vst3::ComponentStateSlot*>(component_));
+}
+
+bool Vst3Plugin::activate(double sample_rate, std::int32_t max_block, std::uint32_t channels) {
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, max_block, sample_rate};
+    if (processor_->setupProcessing(setup) != kResultOk) {
+        return false;
+    }
+    Vst::SpeakerArrangement arr = channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+    if (processor_->setBusArrangements(&arr, 1, &arr, 1) != kResultOk) {
+        return false;
+    }
+    return component_->setActive(true) == kResultOk;
+}
+
+bool Vst3Plugin::save(std::string& out) const {
+    Vst3Stream s;
+    const bool ok = component_->getState(&s) == kResultOk;
+    out = s.data;
+    return ok;
+}
+
+bool Vst3Plugin::load(std::string_view bytes, std::int32_t max_read) const {
+    Vst3Stream s{std::string(bytes)};
+    s.max_read = max_read;
+    return component_->setState(&s) == kResultOk;
+}
+
+tresult Vst3Plugin::process(AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
+                            Vst::IEventList* out_events) {
+    Vst::AudioBusBuffers in_bus;
+    in_bus.numChannels = static_cast<int32>(buffers.channels());
+    in_bus.channelBuffers32 = buffers.in_ptrs();
+    Vst::AudioBusBuffers out_bus;
+    out_bus.numChannels = static_cast<int32>(buffers.channels());
+    out_bus.channelBuffers32 = buffers.out_ptrs();
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = n;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &in_bus;
+    data.outputs = &out_bus;
+    data.inputParameterChanges = changes;
+    data.outputEvents = out_events;
+    return processor_->process(data);
+}
+
+} // namespace hummerlin::abi_test

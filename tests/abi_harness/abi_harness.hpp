@@ -1,0 +1,327 @@
+#pragma once
+// Host-side objects for the robustness tests, which drive both faces through their entry points
+// (clap_entry, GetPluginFactory) the way a host does. Everything the plug-in touches during a
+// processing call (event lists, parameter queues, buffers) works in storage fixed when it is
+// built, so an allocation counter on the audio thread sees only what the plug-in does.
+
+#include "host/clap/clap_abi.hpp"
+#include "host/clap/clap_abi_ext.hpp"
+#include "host/clap/clap_instance.hpp"
+#include "host/vst3/instance.hpp"
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" const hummerlin::host::clap::clap_plugin_entry clap_entry;
+extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
+
+namespace hummerlin::abi_test {
+
+namespace clap = host::clap;
+using namespace Steinberg;
+
+// ---------------------------------------------------------------- audio
+
+/// Channel buffers of a fixed capacity, with the pointer arrays both faces want.
+class AudioBuffers {
+public:
+    AudioBuffers(std::uint32_t channels, std::uint32_t capacity);
+    /// Channels handed to the plug-in: all of them unless limited by set_channels.
+    std::uint32_t channels() const noexcept { return active_; }
+    void set_channels(std::uint32_t n) noexcept {
+        active_ = n < in_.size() ? n : static_cast<std::uint32_t>(in_.size());
+    }
+    std::uint32_t capacity() const noexcept { return capacity_; }
+    float* in(std::uint32_t ch) noexcept { return in_[ch].data(); }
+    float* out(std::uint32_t ch) noexcept { return out_[ch].data(); }
+    float** in_ptrs() noexcept { return in_ptrs_.data(); }
+    float** out_ptrs() noexcept { return out_ptrs_.data(); }
+    /// Output samples [0, n) of every channel are finite.
+    bool outputs_finite(std::uint32_t n) const noexcept;
+
+private:
+    std::uint32_t capacity_;
+    std::uint32_t active_;
+    std::vector<std::vector<float>> in_;
+    std::vector<std::vector<float>> out_;
+    std::vector<float*> in_ptrs_;
+    std::vector<float*> out_ptrs_;
+};
+
+/// Parameter values posted by one thread and taken by another (a host's automation lane, or
+/// the values a host's gesture handler received), one slot per parameter. Lock-free; the
+/// taker sees the latest value of every slot that was posted since it last looked.
+class ParamMailbox {
+public:
+    static constexpr std::size_t SLOTS = 9;
+    void post(std::size_t slot, double value) noexcept {
+        values_[slot].store(value, std::memory_order_relaxed);
+        seq_[slot].fetch_add(1, std::memory_order_release);
+    }
+    /// Consumer side (one thread): f(slot, value) for every slot posted since the last take.
+    template <typename F> void take(F&& f) noexcept {
+        for (std::size_t i = 0; i < SLOTS; ++i) {
+            const std::uint32_t s = seq_[i].load(std::memory_order_acquire);
+            if (s != seen_[i]) {
+                seen_[i] = s;
+                f(i, values_[i].load(std::memory_order_relaxed));
+            }
+        }
+    }
+
+private:
+    std::array<std::atomic<double>, SLOTS> values_{};
+    std::array<std::atomic<std::uint32_t>, SLOTS> seq_{};
+    std::array<std::uint32_t, SLOTS> seen_{};
+};
+
+// ---------------------------------------------------------------- CLAP
+
+/// Input events held as raw bytes: each event gets a slot at least as large as the largest core
+/// event, zero-filled, so a header may claim any size without reads leaving the slot.
+class ClapInputEvents {
+public:
+    static constexpr std::size_t MAX_EVENTS = 1024;
+    static constexpr std::size_t SLOT_BYTES = 128;
+
+    ClapInputEvents();
+    void clear() noexcept { count_ = 0; }
+    /// Copies `size` bytes (at most SLOT_BYTES) as the next event; false when full.
+    bool add(const void* bytes, std::size_t size) noexcept;
+    template <typename E> bool add(const E& e) noexcept { return add(&e, sizeof e); }
+    /// Makes entry `index` a null pointer (hosts are not supposed to, but might).
+    void set_null(std::uint32_t index) noexcept;
+    std::uint32_t size() const noexcept { return count_; }
+    const clap::clap_input_events* abi() const noexcept { return &list_; }
+
+private:
+    clap::clap_input_events list_;
+    std::vector<std::array<std::uint64_t, SLOT_BYTES / 8>> slots_;
+    std::array<bool, MAX_EVENTS> null_{};
+    std::uint32_t count_ = 0;
+};
+
+/// What the plug-in pushed, kept in fixed storage.
+struct ClapOutEvent {
+    std::uint16_t space_id;
+    std::uint16_t type;
+    std::uint32_t time;
+    std::int16_t key;       // notes
+    std::uint8_t midi[3];   // MIDI
+    std::uint32_t param_id; // parameter value and gesture events
+    double value;           // parameter value events
+};
+
+class ClapOutputEvents {
+public:
+    static constexpr std::size_t CAPACITY = 8192;
+
+    ClapOutputEvents();
+    void clear() noexcept { count_ = 0; }
+    std::size_t size() const noexcept { return count_; }
+    const ClapOutEvent& operator[](std::size_t i) const noexcept { return events_[i]; }
+    const clap::clap_output_events* abi() const noexcept { return &list_; }
+    std::size_t dropped() const noexcept { return dropped_; }
+
+private:
+    clap::clap_output_events list_;
+    std::vector<ClapOutEvent> events_;
+    std::size_t count_ = 0;
+    std::size_t dropped_ = 0;
+};
+
+/// A CLAP host with the params host extension (its requests are only counted).
+class ClapHost {
+public:
+    ClapHost();
+    const clap::clap_host* abi() const noexcept { return &host_; }
+    std::atomic<int> flush_requests{0};
+    std::atomic<int> process_requests{0};
+    std::atomic<int> callback_requests{0};
+
+private:
+    clap::clap_host host_;
+    clap::clap_host_params params_;
+};
+
+/// One CLAP instance made through clap_entry and its factory, initialised.
+class ClapPlugin {
+public:
+    ClapPlugin();
+    ~ClapPlugin();
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+    const clap::clap_plugin* plugin() const noexcept { return plugin_; }
+    /// The object behind the ABI, for the editor's gesture path.
+    clap::ClapInstance& instance() const noexcept { return *clap::ClapInstance::from(plugin_); }
+    const clap::clap_plugin_params& params() const noexcept { return *params_; }
+    const clap::clap_plugin_state& state() const noexcept { return *state_; }
+    const clap::clap_plugin_audio_ports_config* ports_config() const noexcept {
+        return ports_config_;
+    }
+    ClapHost& host() noexcept { return host_; }
+
+    /// The saved state bytes (length prefix included), or nothing when save failed.
+    bool save(std::string& out) const;
+    /// Loads bytes, handing the plug-in at most `chunk` bytes per read call.
+    bool load(std::string_view bytes, std::size_t chunk = SIZE_MAX) const;
+
+    /// One process call over `n` frames of `buffers` (in and out separate), with the lists.
+    clap::clap_process_status process(AudioBuffers& buffers, std::uint32_t n,
+                                      const ClapInputEvents* in, ClapOutputEvents* out,
+                                      const clap::clap_event_transport* transport = nullptr);
+
+private:
+    ClapHost host_;
+    const clap::clap_plugin* plugin_ = nullptr;
+    const clap::clap_plugin_params* params_ = nullptr;
+    const clap::clap_plugin_state* state_ = nullptr;
+    const clap::clap_plugin_audio_ports_config* ports_config_ = nullptr;
+    std::int64_t steady_time_ = 0;
+};
+
+// ---------------------------------------------------------------- VST3
+
+/// Reference counting for host objects the test owns: counted, never deleted.
+#define HUMMERLIN_TEST_REFCOUNT                                                                    \
+    std::atomic<int> refs{1};                                                                      \
+    uint32 PLUGIN_API addRef() override {                                                          \
+        return static_cast<uint32>(++refs);                                                        \
+    }                                                                                              \
+    uint32 PLUGIN_API release() override {                                                         \
+        return static_cast<uint32>(--refs);                                                        \
+    }
+
+/// An in-memory stream; reads hand out at most `max_read` bytes per call.
+class Vst3Stream final : public IBStream {
+public:
+    Vst3Stream() = default;
+    explicit Vst3Stream(std::string bytes) : data(std::move(bytes)) {}
+    std::string data;
+    std::int64_t pos = 0;
+    std::int32_t max_read = 0x7FFFFFFF;
+
+    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
+    HUMMERLIN_TEST_REFCOUNT
+    tresult PLUGIN_API read(void* buffer, int32 num_bytes, int32* num_read) override;
+    tresult PLUGIN_API write(void* buffer, int32 num_bytes, int32* num_written) override;
+    tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override;
+    tresult PLUGIN_API tell(int64* p) override;
+};
+
+class Vst3ParamQueue final : public Vst::IParamValueQueue {
+public:
+    static constexpr int32 CAPACITY = 64;
+    Vst::ParamID id = 0;
+    int32 count = 0;
+    int32 failing_point = -1; // getPoint refuses this index
+    std::array<std::pair<int32, Vst::ParamValue>, CAPACITY> points{};
+
+    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
+    HUMMERLIN_TEST_REFCOUNT
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return count; }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override;
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override;
+};
+
+class Vst3ParamChanges final : public Vst::IParameterChanges {
+public:
+    static constexpr int32 CAPACITY = 32;
+    int32 count = 0;
+    /// Queue slots handed out as null pointers (a broken host).
+    std::array<bool, CAPACITY> null_queue{};
+    std::array<Vst3ParamQueue, CAPACITY> queues{};
+
+    void clear() noexcept;
+    /// Appends a point to the queue of `id`, making the queue when needed; false when full.
+    bool add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept;
+
+    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
+    HUMMERLIN_TEST_REFCOUNT
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id,
+                                                       int32& index) override;
+};
+
+class Vst3EventList final : public Vst::IEventList {
+public:
+    static constexpr int32 CAPACITY = 8192;
+    Vst3EventList() : events(CAPACITY) {}
+    std::vector<Vst::Event> events;
+    int32 count = 0;
+    int32 dropped = 0;
+    void clear() noexcept { count = 0; }
+
+    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
+    HUMMERLIN_TEST_REFCOUNT
+    int32 PLUGIN_API getEventCount() override { return count; }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override;
+    tresult PLUGIN_API addEvent(Vst::Event& e) override;
+};
+
+/// Counts gestures; when `forward` is set, posts every performed value there (slot = position
+/// in the parameter map), as a host passes them on to the processor.
+class Vst3ComponentHandler final : public Vst::IComponentHandler {
+public:
+    ParamMailbox* forward = nullptr;
+    std::atomic<int> begins{0};
+    std::atomic<int> performs{0};
+    std::atomic<int> ends{0};
+
+    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
+    HUMMERLIN_TEST_REFCOUNT
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override;
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override;
+    tresult PLUGIN_API endEdit(Vst::ParamID) override;
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+};
+
+/// One VST3 instance made through GetPluginFactory, initialised, with a component handler.
+class Vst3Plugin {
+public:
+    Vst3Plugin();
+    ~Vst3Plugin();
+    Vst3Plugin(const Vst3Plugin&) = delete;
+    Vst3Plugin& operator=(const Vst3Plugin&) = delete;
+
+    Vst::IComponent* component() const noexcept { return component_; }
+    Vst::IAudioProcessor* processor() const noexcept { return processor_; }
+    Vst::IEditController* controller() const noexcept { return controller_; }
+    Vst3ComponentHandler& handler() noexcept { return handler_; }
+    /// The object behind the interfaces, for the editor's gesture path.
+    host::vst3::Instance& instance() const noexcept;
+
+    /// setupProcessing + setBusArrangements for `channels` + setActive(true).
+    bool activate(double sample_rate, std::int32_t max_block, std::uint32_t channels);
+    bool save(std::string& out) const;
+    bool load(std::string_view bytes, std::int32_t max_read = 0x7FFFFFFF) const;
+
+    /// One process call over `n` samples of `buffers`.
+    tresult process(AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
+                    Vst::IEventList* out_events);
+
+private:
+    Vst3ComponentHandler handler_;
+    IPluginFactory* factory_ = nullptr;
+    Vst::IComponent* component_ = nullptr;
+    Vst::IAudioProcessor* processor_ = nullptr;
+    Vst::IEditController* controller_ = nullptr;
+};
+
+} // namespace hummerlin::abi_test
