@@ -11,8 +11,10 @@
 
 // Extra AVX2 copies of the hot loops on x86-64 ELF targets, picked at load time. AVX2 adds
 // no fused multiply-add (that is FMA, not enabled here, and contraction is off), so every
-// copy computes the same bits.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+// copy computes the same bits. Not under ThreadSanitizer: the load-time resolver runs before
+// its runtime is set up, and its instrumented entry crashes the program before main.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__clang__) &&         \
+    !defined(__SANITIZE_THREAD__)
 #define HUMMERLIN_DSP_HOT __attribute__((target_clones("avx2", "default")))
 #else
 #define HUMMERLIN_DSP_HOT
