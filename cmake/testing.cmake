@@ -10,9 +10,9 @@ function(hummerlin_window_test name)
 endfunction()
 
 # Tests that run a real host's tool against the plug-in; those tools cannot load a module
-# built with sanitizers, so they only run in plain builds.
+# built with sanitizers, nor one built for another system, so they only run in plain builds.
 function(hummerlin_real_host_test name)
-    if(HUMMERLIN_SANITIZE)
+    if(HUMMERLIN_SANITIZE OR CMAKE_CROSSCOMPILING)
         return()
     endif()
     add_test(NAME ${name} COMMAND ${ARGN})

@@ -110,6 +110,8 @@ if(HUMMERLIN_BUILD_TESTS)
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE @ONLY)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run.sh)
+    # Wine's drive Z: is the Unix root: test programs reach build outputs by Z:<path>.
+    set(HUMMERLIN_WINE_PATH_PREFIX "Z:")
     # Making the prefix takes several seconds, longer than test discovery waits for a program
     # to list its tests, so it is made here, once.
     if(NOT EXISTS ${HUMMERLIN_WINE_PREFIX}/system.reg)

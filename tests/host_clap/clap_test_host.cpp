@@ -1,7 +1,11 @@
 #include "clap_test_host.hpp"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -94,12 +98,21 @@ void HUMMERLIN_CLAP_CALL host_request(const clap_host*) {}
 const ClapModule& ClapModule::get() {
     static const ClapModule module = [] {
         ClapModule m;
+#ifdef _WIN32
+        HMODULE handle = LoadLibraryA(HUMMERLIN_CLAP_PATH);
+        if (handle == nullptr) {
+            ADD_FAILURE() << "LoadLibrary " << HUMMERLIN_CLAP_PATH << ": error " << GetLastError();
+            return m;
+        }
+        m.entry = reinterpret_cast<const clap_plugin_entry*>(GetProcAddress(handle, "clap_entry"));
+#else
         void* handle = dlopen(HUMMERLIN_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             ADD_FAILURE() << "dlopen " << HUMMERLIN_CLAP_PATH << ": " << dlerror();
             return m;
         }
         m.entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));
+#endif
         if (m.entry != nullptr && m.entry->init(HUMMERLIN_CLAP_PATH)) {
             m.factory = static_cast<const clap_plugin_factory*>(
                 m.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));

@@ -13,6 +13,15 @@
 
 namespace hummerlin::host::clap::test {
 
+/// The one window api the gui offers on this platform, and one it must refuse.
+#ifdef _WIN32
+inline constexpr const char* GUI_API = "win32";
+inline constexpr const char* FOREIGN_GUI_API = "x11";
+#else
+inline constexpr const char* GUI_API = "x11";
+inline constexpr const char* FOREIGN_GUI_API = "win32";
+#endif
+
 /// The plug-in module, loaded once per test run (entry init called once).
 struct ClapModule {
     const clap_plugin_entry* entry = nullptr;

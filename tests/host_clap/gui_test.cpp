@@ -9,36 +9,46 @@
 namespace hummerlin::host::clap::test {
 namespace {
 
-TEST(ClapGui, ApiIsEmbeddedX11Only) {
+TEST(ClapGui, ApiIsThePlatformsEmbeddedOneOnly) {
     TestHost host;
     Instance inst(host);
     const clap_plugin_gui& gui = *inst.gui;
     const clap_plugin* p = inst.p;
-    EXPECT_TRUE(gui.is_api_supported(p, "x11", false));
-    EXPECT_FALSE(gui.is_api_supported(p, "x11", true));
-    EXPECT_FALSE(gui.is_api_supported(p, "win32", false));
+    EXPECT_TRUE(gui.is_api_supported(p, GUI_API, false));
+    EXPECT_FALSE(gui.is_api_supported(p, GUI_API, true));
+    EXPECT_FALSE(gui.is_api_supported(p, FOREIGN_GUI_API, false));
     EXPECT_FALSE(gui.is_api_supported(p, "wayland", false));
     EXPECT_FALSE(gui.is_api_supported(p, nullptr, false));
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE(gui.get_preferred_api(p, &api, &floating));
-    EXPECT_STREQ(api, "x11");
+    EXPECT_STREQ(api, GUI_API);
     EXPECT_FALSE(floating);
     EXPECT_FALSE(gui.get_preferred_api(p, nullptr, &floating));
-    EXPECT_FALSE(gui.create(p, "win32", false));
-    EXPECT_FALSE(gui.create(p, "x11", true));
+    EXPECT_FALSE(gui.create(p, FOREIGN_GUI_API, false));
+    EXPECT_FALSE(gui.create(p, GUI_API, true));
     EXPECT_FALSE(gui.create(p, nullptr, false));
-    clap_window w{"x11", {}};
+    clap_window w{GUI_API, {}};
     EXPECT_FALSE(gui.set_parent(p, &w)); // not created
     EXPECT_FALSE(gui.set_parent(p, nullptr));
     gui.destroy(p); // nothing to destroy
 }
 
+#ifdef _WIN32
+TEST(ClapGui, HostWithoutTimersStillGetsAnEditor) {
+    // The Win32 window runs from the host's message loop by itself.
+    TestHost host(false);
+    Instance inst(host);
+    EXPECT_TRUE(inst.gui->create(inst.p, GUI_API, false));
+    inst.gui->destroy(inst.p);
+}
+#else
 TEST(ClapGui, HostWithoutTimersGetsNoEditor) {
     TestHost host(false);
     Instance inst(host);
-    EXPECT_FALSE(inst.gui->create(inst.p, "x11", false));
+    EXPECT_FALSE(inst.gui->create(inst.p, GUI_API, false));
 }
+#endif
 
 TEST(ClapGui, FixedHostSideSize) {
     TestHost host;

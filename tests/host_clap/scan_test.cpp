@@ -95,21 +95,22 @@ TEST(ClapScan, ExtensionSetIsExact) {
     const char* offered[] = {"clap.audio-ports", "clap.audio-ports-config", "clap.gui",
                              "clap.latency", "clap.note-ports", "clap.params",
                              "clap.remote-controls/2", "clap.render", "clap.state", "clap.tail",
+#ifndef _WIN32
                              // The editor runs from the host's run loop on Linux.
-                             "clap.timer-support", "clap.posix-fd-support"};
+                             "clap.timer-support", "clap.posix-fd-support"
+#endif
+    };
     for (const char* id : offered) {
         EXPECT_NE(inst.p->get_extension(inst.p, id), nullptr) << id;
     }
     const char* refused[] = {nullptr,
-                             "",
-                             "clap.voice-info",
-                             "clap.remote-controls",
-                             "clap.remote-controls.draft/2",
-                             "clap.audio-ports-config-info/1",
-                             "clap.note-name",
-                             "clap.params2",
-                             "clap.stat",
-                             "clap.thread-pool"};
+#ifdef _WIN32
+                             // The Win32 window runs from the host's message loop by itself.
+                             "clap.timer-support", "clap.posix-fd-support",
+#endif
+                             "", "clap.voice-info", "clap.remote-controls",
+                             "clap.remote-controls.draft/2", "clap.audio-ports-config-info/1",
+                             "clap.note-name", "clap.params2", "clap.stat", "clap.thread-pool"};
     for (const char* id : refused) {
         EXPECT_EQ(inst.p->get_extension(inst.p, id), nullptr) << (id ? id : "(null)");
     }

@@ -36,7 +36,7 @@ TEST(Vst3Scan, FactoryInfoAndClassRecords) {
 
     PClassInfo c1;
     ASSERT_EQ(factory->getClassInfo(0, &c1), kResultOk);
-    EXPECT_EQ(cid_text(c1.cid), CLASS_ID) << "plain byte order on Linux";
+    EXPECT_EQ(cid_text(c1.cid), CLASS_ID) << "COM byte order on Windows, plain elsewhere";
     EXPECT_EQ(c1.cardinality, PClassInfo::kManyInstances);
     EXPECT_STREQ(c1.category, "Audio Module Class");
     EXPECT_STREQ(c1.name, "Hummerlin");
@@ -77,7 +77,12 @@ TEST(Vst3Scan, CreateInstanceRefusesBadArguments) {
     IPluginFactory* factory = Vst3Module::get().new_factory();
     ASSERT_NE(factory, nullptr);
     const char* cid = CLASS_ID.data();
-    const char* com_order = "mmuHreilnQuillBw"; // the Windows byte order is not ours here
+    // The id in the other platform's byte order names no class here.
+#ifdef _WIN32
+    const char* other_order = "HummerlinQuillBw";
+#else
+    const char* other_order = "mmuHreilnQuillBw";
+#endif
     struct Case {
         const char* name;
         const char* cid;
@@ -86,7 +91,7 @@ TEST(Vst3Scan, CreateInstanceRefusesBadArguments) {
     };
     const Case cases[] = {
         {"null cid", nullptr, Vst::IComponent_iid, true},
-        {"COM-ordered cid", com_order, Vst::IComponent_iid, true},
+        {"other byte order", other_order, Vst::IComponent_iid, true},
         {"null obj", cid, Vst::IComponent_iid, false},
         {"null iid", cid, nullptr, true},
         {"interface not offered", cid, IPlugView_iid, true},
@@ -142,9 +147,15 @@ TEST(Vst3Scan, ManyInstancesThroughEveryInterface) {
 
 TEST(Vst3Scan, ModuleExportsAnswerTrue) {
     using Exit = bool (*)();
+#ifdef _WIN32
+    const auto exit = reinterpret_cast<Exit>(Vst3Module::get().symbol("ExitDll"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(Vst3Module::get().symbol("ModuleEntry"), nullptr) << "Linux-only entry";
+#else
     const auto exit = reinterpret_cast<Exit>(Vst3Module::get().symbol("ModuleExit"));
     ASSERT_NE(exit, nullptr);
     EXPECT_EQ(Vst3Module::get().symbol("InitDll"), nullptr) << "Windows-only entry";
+#endif
     EXPECT_NE(Vst3Module::get().symbol("clap_entry"), nullptr) << "the same file is the CLAP";
 }
 

@@ -13,8 +13,8 @@ TEST(Vst3View, SizeScaleAndRefusals) {
     Plugin p;
     IPlugView* view = p.controller->createView("editor");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultOk);
-    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported(PLATFORM_TYPE), kResultOk);
+    EXPECT_EQ(view->isPlatformTypeSupported(FOREIGN_PLATFORM_TYPE), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kResultFalse);
 
     ViewRect r;
@@ -48,14 +48,15 @@ TEST(Vst3View, SizeScaleAndRefusals) {
     EXPECT_EQ(r.getWidth(), 460);
     EXPECT_EQ(second->release(), 0u);
 
-    // attached(): the wrong type, no parent, and a frame without the Linux run loop.
+    // attached(): the wrong type, no parent, and a frame without the Linux run loop (on
+    // Windows: a parent that is no window).
     void* parent = reinterpret_cast<void*>(0x1234);
-    EXPECT_EQ(view->attached(parent, kPlatformTypeHWND), kInvalidArgument);
-    EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kInvalidArgument);
+    EXPECT_EQ(view->attached(parent, FOREIGN_PLATFORM_TYPE), kInvalidArgument);
+    EXPECT_EQ(view->attached(nullptr, PLATFORM_TYPE), kInvalidArgument);
     PlugFrame frame(false);
     EXPECT_EQ(view->setFrame(&frame), kResultOk);
     EXPECT_EQ(frame.refs, 2) << "the view holds the frame";
-    EXPECT_EQ(view->attached(parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view->attached(parent, PLATFORM_TYPE), kResultFalse);
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(view->setFrame(nullptr), kResultOk);
     EXPECT_EQ(frame.refs, 1);

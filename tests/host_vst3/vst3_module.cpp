@@ -1,6 +1,10 @@
 #include "vst3_module.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace hummerlin::tests {
 
@@ -17,6 +21,19 @@ template <typename T> T* query(FUnknown* from, const TUID iid) {
 } // namespace
 
 Vst3Module::Vst3Module() {
+#ifdef _WIN32
+    handle_ = reinterpret_cast<void*>(LoadLibraryA(HUMMERLIN_VST3_MODULE));
+    if (handle_ == nullptr) {
+        ADD_FAILURE() << "cannot load " << HUMMERLIN_VST3_MODULE << ": error " << GetLastError();
+        return;
+    }
+    using Entry = bool (*)();
+    const auto entry = reinterpret_cast<Entry>(symbol("InitDll"));
+    EXPECT_NE(entry, nullptr);
+    if (entry != nullptr) {
+        EXPECT_TRUE(entry());
+    }
+#else
     handle_ = dlopen(HUMMERLIN_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         ADD_FAILURE() << "cannot load " << HUMMERLIN_VST3_MODULE << ": " << dlerror();
@@ -28,6 +45,7 @@ Vst3Module::Vst3Module() {
     if (entry != nullptr) {
         EXPECT_TRUE(entry(handle_));
     }
+#endif
 }
 
 Vst3Module& Vst3Module::get() {
@@ -36,7 +54,14 @@ Vst3Module& Vst3Module::get() {
 }
 
 void* Vst3Module::symbol(const char* name) const {
-    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+    if (handle_ == nullptr) {
+        return nullptr;
+    }
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+    return dlsym(handle_, name);
+#endif
 }
 
 IPluginFactory* Vst3Module::new_factory() const {

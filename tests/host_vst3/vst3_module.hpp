@@ -1,6 +1,7 @@
 #pragma once
-// The built VST3 bundle, loaded as a host loads it: dlopen the module, ModuleEntry, then
-// GetPluginFactory. One instance of the plug-in with all its interfaces is a `Plugin`.
+// The built VST3 bundle, loaded as a host loads it: dlopen (LoadLibrary on Windows) the
+// module, ModuleEntry (InitDll), then GetPluginFactory. One instance of the plug-in with all its
+// interfaces is a `Plugin`.
 
 #include "host_objects.hpp"
 
@@ -29,7 +30,22 @@ private:
     void* handle_ = nullptr;
 };
 
+/// The class id bytes as handed out: COM byte order on Windows (first three GUID fields
+/// little-endian), the text as it is elsewhere.
+#ifdef _WIN32
+inline constexpr std::string_view CLASS_ID = "mmuHreilnQuillBw";
+#else
 inline constexpr std::string_view CLASS_ID = "HummerlinQuillBw";
+#endif
+
+/// The one window type the view embeds in on this platform, and one it must refuse.
+#ifdef _WIN32
+inline constexpr const char* PLATFORM_TYPE = "HWND";
+inline constexpr const char* FOREIGN_PLATFORM_TYPE = "X11EmbedWindowID";
+#else
+inline constexpr const char* PLATFORM_TYPE = "X11EmbedWindowID";
+inline constexpr const char* FOREIGN_PLATFORM_TYPE = "HWND";
+#endif
 
 /// One instance and its interfaces; releases them all and checks nothing is left.
 struct Plugin {
