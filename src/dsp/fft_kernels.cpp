@@ -88,4 +88,24 @@ void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, st
     }
 }
 
+void run_stages_blocked(double* re, double* im, std::size_t n, std::size_t from_half,
+                        std::size_t to_half, std::size_t block, const double* stage_cos,
+                        const double* stage_sin) noexcept {
+    block = block < n ? block : n;
+    // Largest half-size whose butterflies stay within one block.
+    const std::size_t inner_to = to_half < block / 2 ? to_half : block / 2;
+    std::size_t h = from_half;
+    if (h <= inner_to) {
+        for (std::size_t s = 0; s < n; s += block) {
+            run_stages(re + s, im + s, block, from_half, inner_to, stage_cos, stage_sin);
+        }
+        while (h <= inner_to) {
+            h *= 2;
+        }
+    }
+    if (h <= to_half) {
+        run_stages(re, im, n, h, to_half, stage_cos, stage_sin);
+    }
+}
+
 } // namespace hummerlin::dsp::fft_kernels

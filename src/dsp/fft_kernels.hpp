@@ -27,10 +27,12 @@ struct Twiddle {
     double w;
 };
 
-/// One butterfly on (ra, ia) / (rb, ib) held in registers.
-inline void butterfly(double& ra, double& ia, double& rb, double& ib, double c, double w) {
-    const double tr = c * rb - w * ib;
-    const double ti = c * ib + w * rb;
+/// One butterfly on (ra, ia) / (rb, ib) held in registers; T is double, or a vector of
+/// doubles for several independent butterflies at once.
+template <class T>
+[[gnu::always_inline]] inline void butterfly(T& ra, T& ia, T& rb, T& ib, T c, T w) {
+    const T tr = c * rb - w * ib;
+    const T ti = c * ib + w * rb;
     rb = ra - tr;
     ib = ia - ti;
     ra = ra + tr;
@@ -51,5 +53,15 @@ inline void first_two(double (&r)[4], double (&i)[4], Twiddle t0, Twiddle t1) {
 /// can. `stage_cos`/`stage_sin` hold each stage's twiddles at offset half - 1.
 void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, std::size_t to_half,
                 const double* stage_cos, const double* stage_sin) noexcept;
+
+/// The same stages as run_stages, in a cache-friendly order: every stage whose butterflies
+/// stay inside one block of `block` points (a power of two) runs block by block, so a block
+/// goes through all of them while it sits in the first-level cache; the larger stages then
+/// run over all n points. Butterflies of one stage are independent of each other, and each
+/// one still sees its inputs after exactly the same earlier stages, so the results are
+/// unchanged.
+void run_stages_blocked(double* re, double* im, std::size_t n, std::size_t from_half,
+                        std::size_t to_half, std::size_t block, const double* stage_cos,
+                        const double* stage_sin) noexcept;
 
 } // namespace hummerlin::dsp::fft_kernels
