@@ -53,7 +53,13 @@ std::unique_ptr<EditorWindow> EditorWindow::open(const WindowConfig& config,
     window->editor_state_->set_open(true);
     window->last_frame_ = std::chrono::steady_clock::now();
     EditorWindow* self = window.get();
-    window->platform_->set_frame_callback([self] { self->tick(); });
+    window->platform_->set_frame_callback([self](std::vector<std::uint8_t>* pixels) {
+        if (pixels != nullptr) {
+            *pixels = self->capture();
+        } else {
+            self->tick();
+        }
+    });
     return window;
 }
 

@@ -31,11 +31,14 @@ public:
     /// Puts the previously current GL context back.
     virtual void restore_current() = 0;
     virtual GlProcLoader proc_loader() const noexcept = 0;
+    /// Draws one frame; given a buffer, also reads the frame back into it as RGBA rows, top
+    /// row first.
+    using FrameCallback = std::function<void(std::vector<std::uint8_t>* pixels)>;
     /// Platforms whose windows run from the host's message loop by themselves (Win32: a
-    /// repaint timer and WM_PAINT) call `frame` whenever a frame is due; the others never do,
-    /// and their hosts call EditorWindow::tick() instead. Set by the owning EditorWindow once it
-    /// can draw, and cleared before it goes away.
-    virtual void set_frame_callback(std::function<void()> frame) { (void)frame; }
+    /// repaint timer, WM_PAINT and WM_PRINTCLIENT) call `frame` whenever a frame is due; the
+    /// others never do, and their hosts call EditorWindow::tick() instead. Set by the owning
+    /// EditorWindow once it can draw, and cleared before it goes away.
+    virtual void set_frame_callback(FrameCallback frame) { (void)frame; }
 };
 
 /// A child of `parent` of `width` x `height` physical pixels, shown; null when the parent is

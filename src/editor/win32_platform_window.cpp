@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace hummerlin::editor {
 namespace {
@@ -112,16 +113,18 @@ public:
     void present() override;
     void restore_current() override;
     GlProcLoader proc_loader() const noexcept override { return &proc_address; }
-    void set_frame_callback(std::function<void()> frame) override;
+    void set_frame_callback(FrameCallback frame) override;
 
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
+    friend class WindowClass;
     Win32PlatformWindow() = default;
     bool build(HWND parent, int width, int height);
     bool create_context();
     void pointer(PointerEvent::Kind kind, LPARAM lparam);
-    void frame();
+    void frame(std::vector<std::uint8_t>* pixels = nullptr);
+    void print_client(HDC target);
 
     const wchar_t* class_name_ = nullptr;
     HWND hwnd_ = nullptr;
@@ -134,7 +137,9 @@ private:
     float last_y_ = 0.0f;
     bool in_frame_ = false;
     std::vector<PointerEvent> pending_;
-    std::function<void()> frame_;
+    FrameCallback frame_;
+    int width_ = 0;
+    int height_ = 0;
 
     HDC saved_dc_ = nullptr;
     HGLRC saved_context_ = nullptr;
@@ -142,8 +147,11 @@ private:
 
 LRESULT CALLBACK WindowClass::procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
+        // The first message, before CreateWindowExW has returned the handle to us.
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* created = static_cast<Win32PlatformWindow*>(create->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        created->hwnd_ = hwnd;
     }
     auto* window = reinterpret_cast<Win32PlatformWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (window == nullptr) {
@@ -175,6 +183,8 @@ bool Win32PlatformWindow::build(HWND parent, int width, int height) {
     if (hwnd_ == nullptr) {
         return false;
     }
+    width_ = width;
+    height_ = height;
     dc_ = GetDC(hwnd_); // CS_OWNDC: the window keeps this DC, and its pixel format, for life
     if (dc_ == nullptr || !create_context()) {
         return false;
@@ -196,8 +206,8 @@ bool Win32PlatformWindow::create_context() {
     pfd.nVersion = 1;
     pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cAlphaBits = 8;
+    pfd.cColorBits = 24;
+    pfd.cAlphaBits = 0;
     pfd.iLayerType = PFD_MAIN_PLANE;
     const int format = ChoosePixelFormat(dc_, &pfd);
     if (format == 0 || SetPixelFormat(dc_, format, &pfd) == FALSE) {
@@ -261,20 +271,43 @@ Win32PlatformWindow::~Win32PlatformWindow() {
     }
 }
 
-void Win32PlatformWindow::set_frame_callback(std::function<void()> frame) {
+void Win32PlatformWindow::set_frame_callback(FrameCallback frame) {
     frame_ = std::move(frame);
     if (frame_ && hwnd_ != nullptr && !destroyed_) {
         InvalidateRect(hwnd_, nullptr, FALSE); // the first frame as soon as the host lets us
     }
 }
 
-void Win32PlatformWindow::frame() {
+void Win32PlatformWindow::frame(std::vector<std::uint8_t>* pixels) {
     // A frame never starts inside another, even if something it calls pumps messages.
     if (frame_ && !in_frame_ && !destroyed_) {
         in_frame_ = true;
-        frame_();
+        frame_(pixels);
         in_frame_ = false;
     }
+}
+
+void Win32PlatformWindow::print_client(HDC target) {
+    // PrintWindow and WM_PRINT (window thumbnails, screenshots) cannot see what OpenGL put on
+    // screen, so a fresh frame is read back and handed over as a bitmap.
+    std::vector<std::uint8_t> pixels;
+    frame(&pixels);
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    if (target == nullptr || pixels.size() != count * 4) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::swap(pixels[i * 4], pixels[i * 4 + 2]); // RGBA -> BGRA
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(target, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0,
+                      0, static_cast<UINT>(height_), pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 void Win32PlatformWindow::pointer(PointerEvent::Kind kind, LPARAM lparam) {
@@ -334,6 +367,9 @@ LRESULT Win32PlatformWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) 
         frame();
         return 0;
     }
+    case WM_PRINTCLIENT:
+        print_client(reinterpret_cast<HDC>(wparam));
+        return 0;
     case WM_TIMER:
         if (wparam == FRAME_TIMER_ID) {
             frame();

@@ -1,0 +1,218 @@
+// The editor embedded in a Win32 host window through both faces, the way Windows hosts do it:
+// the plug-in's child window runs from the host's message loop alone (no host timer) on a
+// repaint timer of its own, has the host-side size, draws the editor (seen through
+// PrintWindow, which is how Windows hosts take pictures of plug-in windows), follows the meter,
+// and goes away when the host closes it, or with the host's window.
+
+#include "../host_clap/clap_test_host.hpp"
+#include "../host_vst3/vst3_module.hpp"
+#include "host_window.hpp"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace hummerlin::tests::windows {
+namespace {
+
+namespace clap = host::clap;
+namespace clap_test = host::clap::test;
+
+constexpr int FRAMES_MS = 400;
+// The editor redraws at least every 33 ms; timer messages may slip a little under load.
+constexpr int MIN_FRAME_TIMERS =
+    FRAMES_MS / 33 - 2; // a dozen frames or more of the 16 ms repaint timer
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+// The editor's background gradient at the centre of pixel row y of a window 660 high.
+Rgb background_at(float y) {
+    const float top = -8.0f;
+    const float bottom = 668.0f;
+    const float ys = top + 0.45f * (bottom - top);
+    auto mix = [](int a, int b, float t) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    const float c = y + 0.5f;
+    if (c < ys) {
+        const float t = (c - top) / (ys - top);
+        return {mix(236, 218, t), mix(248, 240, t), 255};
+    }
+    const float t = (c - ys) / (bottom - ys);
+    return {mix(218, 181, t), mix(240, 218, t), mix(255, 241, t)};
+}
+
+void expect_editor_drawn(const std::vector<std::uint8_t>& rgba, SIZE size, const char* face) {
+    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(size.cx) * size.cy * 4) << face;
+    EXPECT_GT(distinct_colours(rgba), 200u) << face << ": the panel, not a blank window";
+    for (const int y : {3, 655}) {
+        const Rgb e = background_at(static_cast<float>(y));
+        const Rgb a = pixel(rgba, size.cx, 450, y);
+        EXPECT_NEAR(a.r, e.r, 3) << face << " row " << y;
+        EXPECT_NEAR(a.g, e.g, 3) << face << " row " << y;
+        EXPECT_NEAR(a.b, e.b, 3) << face << " row " << y;
+    }
+}
+
+std::size_t changed_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        n += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ? 1 : 0;
+    }
+    return n;
+}
+
+std::string screenshot_path(const char* name) {
+    return std::string(name) + ".png";
+}
+
+TEST(WindowsEditor, ClapGuiInAHostWindow) {
+    HostWindow parent(800, 1000);
+    ASSERT_NE(parent.hwnd(), nullptr);
+    clap_test::TestHost host(false); // Windows hosts need offer no timer
+    clap_test::Instance inst(host);
+    const clap::clap_plugin_gui& gui = *inst.gui;
+    const clap::clap_plugin* p = inst.p;
+    ASSERT_TRUE(inst.activate(48000.0, 4096));
+
+    ASSERT_TRUE(gui.create(p, "win32", false));
+    clap::clap_window w{"win32", {}};
+    w.win32 = parent.hwnd();
+    ASSERT_TRUE(gui.set_parent(p, &w));
+    EXPECT_FALSE(gui.set_parent(p, &w)); // one window at a time
+    EXPECT_FALSE(gui.set_scale(p, 2.0)); // refused while open
+
+    const HWND child = only_child(parent.hwnd());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(class_name(child).rfind(L"HummerlinEditor", 0), 0u);
+    EXPECT_NE(GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD, 0);
+    const SIZE size = client_size(child);
+    EXPECT_EQ(size.cx, 460);
+    EXPECT_EQ(size.cy, 660);
+
+    EXPECT_GE(pump_messages(FRAMES_MS, child), MIN_FRAME_TIMERS);
+    const std::vector<std::uint8_t> quiet = capture_client(child, size);
+    expect_editor_drawn(quiet, size, "clap");
+    EXPECT_TRUE(write_png(screenshot_path("editor_clap"), size.cx, size.cy, quiet));
+
+    // Singing moves the meter and the readouts with no input event.
+    std::vector<float> signal = clap_test::sine(16 * 512, 440.0, 48000.0);
+    for (std::size_t start = 0; start < signal.size(); start += 512) {
+        inst.process(512, {signal.data() + start}, {signal.data() + start});
+    }
+    pump_messages(FRAMES_MS);
+    const std::vector<std::uint8_t> singing = capture_client(child, size);
+    EXPECT_GT(changed_pixels(quiet, singing), 500u);
+    EXPECT_TRUE(write_png(screenshot_path("editor_clap_singing"), size.cx, size.cy, singing));
+
+    gui.destroy(p);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(only_child(parent.hwnd()), nullptr);
+
+    // Reopened at scale 1.5: the host-side size, in physical pixels.
+    ASSERT_TRUE(gui.set_scale(p, 1.5));
+    ASSERT_TRUE(gui.create(p, "win32", false));
+    ASSERT_TRUE(gui.set_parent(p, &w));
+    const HWND scaled = only_child(parent.hwnd());
+    ASSERT_NE(scaled, nullptr);
+    const SIZE big = client_size(scaled);
+    EXPECT_EQ(big.cx, 690);
+    EXPECT_EQ(big.cy, 990);
+    std::uint32_t gw = 0, gh = 0;
+    ASSERT_TRUE(gui.get_size(p, &gw, &gh));
+    EXPECT_EQ(gw, 690u);
+    EXPECT_EQ(gh, 990u);
+    pump_messages(100);
+    gui.destroy(p);
+}
+
+TEST(WindowsEditor, ClapGuiOutlivesTheHostsWindow) {
+    clap_test::TestHost host(false);
+    clap_test::Instance inst(host);
+    {
+        HostWindow parent(800, 1000);
+        ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
+        clap::clap_window w{"win32", {}};
+        w.win32 = parent.hwnd();
+        ASSERT_TRUE(inst.gui->set_parent(inst.p, &w));
+        pump_messages(100);
+        parent.destroy(); // takes the child window with it
+        pump_messages(100);
+    }
+    inst.gui->destroy(inst.p);
+    // And a later window opens as usual.
+    HostWindow again(800, 1000);
+    ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
+    clap::clap_window w{"win32", {}};
+    w.win32 = again.hwnd();
+    EXPECT_TRUE(inst.gui->set_parent(inst.p, &w));
+    pump_messages(100);
+    EXPECT_NE(only_child(again.hwnd()), nullptr);
+    inst.gui->destroy(inst.p);
+}
+
+TEST(WindowsEditor, Vst3ViewInAHostWindow) {
+    HostWindow parent(800, 1000);
+    ASSERT_NE(parent.hwnd(), nullptr);
+    Plugin plugin;
+    ASSERT_NE(plugin.controller, nullptr);
+    IPlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultOk);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultFalse);
+    PlugFrame frame(false);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+
+    ASSERT_EQ(view->attached(parent.hwnd(), kPlatformTypeHWND), kResultOk);
+    EXPECT_EQ(view->attached(parent.hwnd(), kPlatformTypeHWND), kResultFalse); // already open
+    const HWND child = only_child(parent.hwnd());
+    ASSERT_NE(child, nullptr);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    const SIZE size = client_size(child);
+    EXPECT_EQ(size.cx, r.getWidth());
+    EXPECT_EQ(size.cy, r.getHeight());
+    EXPECT_EQ(size.cx, 460);
+    EXPECT_EQ(size.cy, 660);
+
+    EXPECT_GE(pump_messages(FRAMES_MS, child), MIN_FRAME_TIMERS);
+    const std::vector<std::uint8_t> shown = capture_client(child, size);
+    expect_editor_drawn(shown, size, "vst3");
+    EXPECT_TRUE(write_png(screenshot_path("editor_vst3"), size.cx, size.cy, shown));
+
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(IsWindow(child));
+
+    // A second view at scale 1.5 opens at the host-side size.
+    IPlugView* second = plugin.controller->createView("editor");
+    ASSERT_NE(second, nullptr);
+    void* obj = nullptr;
+    ASSERT_EQ(second->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+    EXPECT_EQ(scale->setContentScaleFactor(1.5f), kResultOk);
+    scale->release();
+    ASSERT_EQ(second->attached(parent.hwnd(), kPlatformTypeHWND), kResultOk);
+    const HWND scaled = only_child(parent.hwnd());
+    ASSERT_NE(scaled, nullptr);
+    const SIZE big = client_size(scaled);
+    EXPECT_EQ(big.cx, 690);
+    EXPECT_EQ(big.cy, 990);
+    pump_messages(100);
+    EXPECT_EQ(second->removed(), kResultOk);
+
+    EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+    EXPECT_EQ(second->release(), 0u);
+    EXPECT_EQ(view->release(), 0u);
+}
+
+} // namespace
+} // namespace hummerlin::tests::windows
