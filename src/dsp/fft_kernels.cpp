@@ -1,5 +1,7 @@
 #include "dsp/fft_kernels.hpp"
 
+#include "dsp/simd4.hpp"
+
 namespace hummerlin::dsp::fft_kernels {
 
 namespace {
@@ -7,6 +9,29 @@ namespace {
 // Stage pairs stop at this half-size: above it the eight data streams of a pair pass sit a
 // multiple of 4 KiB apart and fight over the same cache sets, and single stages run faster.
 constexpr std::size_t PAIR_MAX_HALF = 64;
+
+using simd::Vec4;
+
+// One stage, four butterflies per step (half a multiple of 4): lanes k .. k+3 of a block.
+HUMMERLIN_DSP_HOT
+void stage_vec(double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
+               const double* __restrict cw, const double* __restrict sw) noexcept {
+    for (std::size_t s = 0; s < n; s += 2 * half) {
+        double* __restrict ra = re + s;
+        double* __restrict ia = im + s;
+        double* __restrict rb = re + s + half;
+        double* __restrict ib = im + s + half;
+        for (std::size_t k = 0; k < half; k += 4) {
+            Vec4 ar = simd::load(ra + k), ai = simd::load(ia + k);
+            Vec4 br = simd::load(rb + k), bi = simd::load(ib + k);
+            butterfly(ar, ai, br, bi, simd::load(cw + k), simd::load(sw + k));
+            simd::store(ra + k, ar);
+            simd::store(ia + k, ai);
+            simd::store(rb + k, br);
+            simd::store(ib + k, bi);
+        }
+    }
+}
 
 HUMMERLIN_DSP_HOT
 void stage(double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
@@ -59,6 +84,36 @@ inline void pair_block(double* __restrict r0, double* __restrict i0, double* __r
     }
 }
 
+// stage_pair for h a multiple of 4, four k per step.
+HUMMERLIN_DSP_HOT
+void stage_pair_vec(double* re, double* im, std::size_t n, std::size_t h, const double* c1,
+                    const double* s1, const double* c2, const double* s2) noexcept {
+    for (std::size_t s = 0; s < n; s += 4 * h) {
+        double* __restrict r = re + s;
+        double* __restrict i = im + s;
+        for (std::size_t k = 0; k < h; k += 4) {
+            Vec4 a_r = simd::load(r + k), a_i = simd::load(i + k);
+            Vec4 b_r = simd::load(r + k + h), b_i = simd::load(i + k + h);
+            Vec4 c_r = simd::load(r + k + 2 * h), c_i = simd::load(i + k + 2 * h);
+            Vec4 d_r = simd::load(r + k + 3 * h), d_i = simd::load(i + k + 3 * h);
+            const Vec4 cw = simd::load(c1 + k);
+            const Vec4 sw = simd::load(s1 + k);
+            butterfly(a_r, a_i, b_r, b_i, cw, sw);
+            butterfly(c_r, c_i, d_r, d_i, cw, sw);
+            butterfly(a_r, a_i, c_r, c_i, simd::load(c2 + k), simd::load(s2 + k));
+            butterfly(b_r, b_i, d_r, d_i, simd::load(c2 + h + k), simd::load(s2 + h + k));
+            simd::store(r + k, a_r);
+            simd::store(i + k, a_i);
+            simd::store(r + k + h, b_r);
+            simd::store(i + k + h, b_i);
+            simd::store(r + k + 2 * h, c_r);
+            simd::store(i + k + 2 * h, c_i);
+            simd::store(r + k + 3 * h, d_r);
+            simd::store(i + k + 3 * h, d_i);
+        }
+    }
+}
+
 // Stages of half-size h and 2h in one pass over blocks of 4h points. For k < h the points
 // p0..p3 = s+k, s+k+h, s+k+2h, s+k+3h meet: first (p0,p1) and (p2,p3) with the h-stage
 // twiddle k, then (p0,p2) with 2h-stage twiddle k and (p1,p3) with twiddle k+h.
@@ -78,11 +133,12 @@ void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, st
     std::size_t h = from_half;
     while (h <= to_half && 2 * h <= n) {
         if (2 * h <= to_half && 4 * h <= n && h <= PAIR_MAX_HALF) {
-            stage_pair(re, im, n, h, stage_cos + h - 1, stage_sin + h - 1, stage_cos + 2 * h - 1,
-                       stage_sin + 2 * h - 1);
+            (h % 4 == 0 ? stage_pair_vec : stage_pair)(re, im, n, h, stage_cos + h - 1,
+                                                       stage_sin + h - 1, stage_cos + 2 * h - 1,
+                                                       stage_sin + 2 * h - 1);
             h *= 4;
         } else {
-            stage(re, im, n, h, stage_cos + h - 1, stage_sin + h - 1);
+            (h % 4 == 0 ? stage_vec : stage)(re, im, n, h, stage_cos + h - 1, stage_sin + h - 1);
             h *= 2;
         }
     }

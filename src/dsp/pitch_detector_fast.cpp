@@ -18,9 +18,10 @@ namespace {
 using fft_kernels::Twiddle;
 using simd::Vec4;
 
-// Points per block for the stages that run block by block: 512 points of real and imaginary
-// parts (8 KiB) plus their twiddles stay in the first-level cache together.
-constexpr std::size_t STAGE_BLOCK = 512;
+// Points per block for the stages that run block by block: 1024 points of real and imaginary
+// parts (16 KiB) plus their twiddles (at most 16 KiB) stay in the first-level cache together.
+// Measured best among 256 .. 2048 for both frame sizes.
+constexpr std::size_t STAGE_BLOCK = 1024;
 
 // The first two stages on four groups of points at once: lane l of r[j], i[j] is point j of
 // group l. Same butterflies as fft_kernels::first_two, lane by lane.
