@@ -189,5 +189,42 @@ TEST(FastPathIdentity, DetectorMatchesReferenceOnRandomFrames) {
     }
 }
 
+// Frame sizes beyond the two modes: the smallest the fast path takes, sizes below, at and above
+// its cache block, and lag ranges reaching the top of the search. Lags 2 .. N/4 are searched.
+TEST(FastPathIdentity, DetectorMatchesReferenceAcrossFrameSizes) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const float sr = 48000.0f;
+    std::size_t voiced = 0, unvoiced = 0;
+    for (std::size_t n : {16u, 32u, 64u, 256u, 1024u, 2048u, 8192u}) {
+        const float min_freq = sr / static_cast<float>(n / 4);
+        PitchDetector fast(n, sr, min_freq, sr / 2.0f);
+        PitchDetector ref(n, sr, min_freq, sr / 2.0f);
+        ASSERT_LT(fast.min_lag, fast.max_lag) << "N=" << n;
+        std::vector<float> frame(n);
+        for (int trial = 0; trial < 60; ++trial) {
+            const float noise = static_cast<float>(trial % 6) / 5.0f;
+            const double period = 2.5 + static_cast<double>(n / 4) * (trial % 10) / 10.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                frame[i] =
+                    (1.0f - noise) *
+                        static_cast<float>(std::sin(TWO_PI * static_cast<double>(i) / period)) +
+                    noise * u(rng);
+            }
+            const PitchEstimate a = fast.estimate(frame.data());
+            const PitchEstimate b = ref.estimate_reference(frame.data());
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.pitch), std::bit_cast<std::uint32_t>(b.pitch))
+                << "N=" << n << " trial " << trial;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.confidence),
+                      std::bit_cast<std::uint32_t>(b.confidence))
+                << "N=" << n << " trial " << trial;
+            ++(a.pitch > 0.0f ? voiced : unvoiced);
+        }
+    }
+    // Both outcomes of the search occur, so the comparison covers more than empty results.
+    EXPECT_GT(voiced, 100u);
+    EXPECT_GT(unvoiced, 20u);
+}
+
 } // namespace
 } // namespace hummerlin::dsp
