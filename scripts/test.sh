@@ -13,6 +13,11 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
+# The Windows DLL, cross-built with MinGW-w64; its tests run under Wine.
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
+
 # The concurrency tests under ThreadSanitizer: only the programs they need are built.
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs" --target hummerlin_concurrency_tests
