@@ -10,8 +10,9 @@ PACKAGES=(
     libimgui-dev libx11-dev libgl-dev libglx-dev
     xvfb xauth libgl1-mesa-dri zlib1g-dev
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
-    # the stb headers Debian's ImGui uses, and 64-bit Wine to run the tests.
-    g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64
+    # the stb headers Debian's ImGui uses, 64-bit Wine to run the tests, and a typeface that
+    # stands in for Candara there.
+    g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64 fonts-dejavu-core
 )
 
 missing=()

@@ -160,6 +160,55 @@ TEST(WindowsEditor, ClapGuiOutlivesTheHostsWindow) {
     inst.gui->destroy(inst.p);
 }
 
+// Opens the CLAP editor in a fresh host window, lets it draw and prints it.
+std::vector<std::uint8_t> clap_editor_picture() {
+    HostWindow parent(800, 1000);
+    clap_test::TestHost host(false);
+    clap_test::Instance inst(host);
+    std::vector<std::uint8_t> picture;
+    if (!inst.gui->create(inst.p, "win32", false)) {
+        return picture;
+    }
+    clap::clap_window w{"win32", {}};
+    w.win32 = parent.hwnd();
+    if (inst.gui->set_parent(inst.p, &w)) {
+        pump_messages(100);
+        if (const HWND child = only_child(parent.hwnd())) {
+            picture = capture_client(child, client_size(child));
+        }
+    }
+    inst.gui->destroy(inst.p);
+    return picture;
+}
+
+TEST(WindowsEditor, TextIsSetInCandaraWhenInstalled) {
+    const wchar_t* candara = L"C:\\Windows\\Fonts\\Candara.ttf";
+    if (GetFileAttributesW(candara) != INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "Candara is installed here: no picture without it to compare with";
+    }
+    if (GetFileAttributesA(HUMMERLIN_TEST_TYPEFACE) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "no stand-in typeface at " << HUMMERLIN_TEST_TYPEFACE;
+    }
+    const std::vector<std::uint8_t> built_in = clap_editor_picture();
+    // Another typeface under Candara's name and path stands in for it while the editor opens.
+    struct StandIn {
+        const wchar_t* path;
+        ~StandIn() { DeleteFileW(path); }
+    };
+    ASSERT_NE(CopyFileA(HUMMERLIN_TEST_TYPEFACE, "C:\\Windows\\Fonts\\Candara.ttf", TRUE), FALSE);
+    std::vector<std::uint8_t> with_file;
+    {
+        const StandIn stand_in{candara};
+        with_file = clap_editor_picture();
+    }
+    EXPECT_EQ(GetFileAttributesW(candara), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(built_in.size(), 460u * 660u * 4u);
+    ASSERT_EQ(with_file.size(), built_in.size());
+    EXPECT_GT(changed_pixels(built_in, with_file), 2000u) << "every text is set anew";
+    expect_editor_drawn(with_file, {460, 660}, "clap with Candara.ttf");
+    EXPECT_TRUE(write_png(screenshot_path("editor_clap_typeface"), 460, 660, with_file));
+}
+
 TEST(WindowsEditor, Vst3ViewInAHostWindow) {
     HostWindow parent(800, 1000);
     ASSERT_NE(parent.hwnd(), nullptr);
