@@ -160,6 +160,47 @@ TEST(WindowsEditor, ClapGuiOutlivesTheHostsWindow) {
     inst.gui->destroy(inst.p);
 }
 
+TEST(WindowsEditor, ClicksReachTheEditorThroughWindowMessages) {
+    HostWindow parent(800, 1000);
+    clap_test::TestHost host(false);
+    clap_test::Instance inst(host);
+    ASSERT_TRUE(inst.activate(48000.0, 4096));
+    ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
+    clap::clap_window w{"win32", {}};
+    w.win32 = parent.hwnd();
+    ASSERT_TRUE(inst.gui->set_parent(inst.p, &w));
+    const HWND child = only_child(parent.hwnd());
+    ASSERT_NE(child, nullptr);
+    pump_messages(100);
+    ASSERT_EQ(inst.value(clap_test::BASS), 0.0);
+
+    // The "Bass" chip of the mode row, as the mouse sends it: move, press, release.
+    const LPARAM at = MAKELPARAM(124, 426);
+    PostMessageW(child, WM_MOUSEMOVE, 0, at);
+    pump_messages(60);
+    PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    pump_messages(60);
+    PostMessageW(child, WM_LBUTTONUP, 0, at);
+    pump_messages(100);
+    EXPECT_GT(host.flush_requests, 0) << "the gesture asks the host to flush it out";
+
+    // The click reaches the host as a gesture with the new value at the next block.
+    std::vector<float> block(512, 0.0f);
+    clap_test::OutputList out;
+    inst.process(512, {block.data()}, {block.data()}, nullptr, &out);
+    bool sent = false;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out.header(i).type == clap::CLAP_EVENT_PARAM_VALUE) {
+            const auto* e = out.as<clap::clap_event_param_value>(i);
+            sent = sent || (e->param_id == clap_test::BASS && e->value == 1.0);
+        }
+    }
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(inst.value(clap_test::BASS), 1.0);
+
+    inst.gui->destroy(inst.p);
+}
+
 // Opens the CLAP editor in a fresh host window, lets it draw and prints it.
 std::vector<std::uint8_t> clap_editor_picture() {
     HostWindow parent(800, 1000);
