@@ -317,6 +317,41 @@ TEST_F(ClapHosting, ChipClicksReachTheHostAsGestures) {
     EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
 }
 
+TEST_F(ClapHosting, ClosingDuringADragEndsTheGesture) {
+    ClapPlugin a;
+    const double before = a.inst.value(clap::test::GATE);
+    ASSERT_TRUE(a.open(parent()));
+    const Window child = editor_window();
+    run({a.hooks()}, 40ms);
+    const LaidOutItem gate = laid_out("slider:Gate");
+    const int y = gate.centre_y();
+    move(child, gate.centre_x(), y);
+    run({a.hooks()}, 30ms);
+    press(child, gate.centre_x(), y, true);
+    run({a.hooks()}, 30ms);
+    for (int dx : {20, 40, 60}) {
+        move(child, gate.centre_x() + dx, y, true);
+        run({a.hooks()}, 30ms);
+    }
+    a.close(); // the button is still down
+
+    clap::test::OutputList out;
+    a.flush(out);
+    const std::vector<Seen> seen = param_events(out);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front().type, clap::CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(seen.back().type, clap::CLAP_EVENT_PARAM_GESTURE_END);
+    int begins = 0, ends = 0;
+    for (const Seen& e : seen) {
+        EXPECT_EQ(e.id, clap::test::GATE);
+        begins += e.type == clap::CLAP_EVENT_PARAM_GESTURE_BEGIN;
+        ends += e.type == clap::CLAP_EVENT_PARAM_GESTURE_END;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_GT(a.inst.value(clap::test::GATE), before) << "the drag moved the value";
+}
+
 TEST_F(ClapHosting, LoadedSizeAsksTheHostForTheScaledSize) {
     ClapPlugin a;
     ASSERT_TRUE(a.inst.gui->create(a.inst.p, clap::CLAP_WINDOW_API_X11, false));

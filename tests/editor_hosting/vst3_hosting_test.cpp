@@ -332,6 +332,37 @@ TEST_F(Vst3Hosting, ChipClicksReachTheComponentHandler) {
     EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
 }
 
+TEST_F(Vst3Hosting, RemovingDuringADragEndsTheEdit) {
+    Vst3Plugin a;
+    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
+    const Window child = editor_window();
+    run({a.hooks()}, 40ms);
+    const LaidOutItem gate = laid_out("slider:Gate");
+    const int y = gate.centre_y();
+    move(child, gate.centre_x(), y);
+    run({a.hooks()}, 30ms);
+    press(child, gate.centre_x(), y, true);
+    run({a.hooks()}, 30ms);
+    for (int dx : {20, 40, 60}) {
+        move(child, gate.centre_x() + dx, y, true);
+        run({a.hooks()}, 30ms);
+    }
+    ASSERT_FALSE(a.handler.edits.empty());
+    EXPECT_NE(a.handler.edits.back().kind, 'e') << "still dragging";
+    ASSERT_EQ(a.view->removed(), kResultOk);
+    ASSERT_GE(a.handler.edits.size(), 3u);
+    EXPECT_EQ(a.handler.edits.front().kind, 'b');
+    EXPECT_EQ(a.handler.edits.back().kind, 'e');
+    int begins = 0, ends = 0;
+    for (const auto& e : a.handler.edits) {
+        EXPECT_EQ(e.id, GATE_ID);
+        begins += e.kind == 'b';
+        ends += e.kind == 'e';
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(Vst3Hosting, LoadedSizeAsksTheFrameForTheScaledSize) {
     Vst3Plugin a;
     ASSERT_EQ(a.set_scale(1.5f), kResultOk);
