@@ -1,5 +1,6 @@
 #include "tools/render_command.hpp"
 
+#include "lib/param_values.hpp"
 #include "lib/processor.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/audio_file_reader.hpp"
@@ -82,8 +83,11 @@ int run(const std::vector<std::string_view>& args) {
     }
 
     lib::Processor processor;
+    // As a host applies a typed-in value: the parsed value becomes a normalised one, and the
+    // parameter takes it as it takes any host change (float values land on their step grid).
     for (const auto& setting : options.settings) {
-        processor.params()->at(setting.index).set_plain(setting.plain);
+        lib::Parameter& param = processor.params()->at(setting.index);
+        param.set_normalized(lib::normalize(param.spec(), setting.plain));
     }
 
     const double seconds = static_cast<double>(reader->frames()) / reader->sample_rate();
