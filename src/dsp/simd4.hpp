@@ -38,19 +38,20 @@ typedef long long Index4 __attribute__((vector_size(32)));
 
 /// p[3], p[2], p[1], p[0].
 [[gnu::always_inline]] inline Vec4 load_reversed(const double* p) noexcept {
-    return __builtin_shuffle(load(p), Index4{3, 2, 1, 0});
+    const Vec4 v = load(p);
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
 /// Transposes the 4x4 matrix whose rows are a, b, c, d.
 [[gnu::always_inline]] inline void transpose(Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept {
-    const Vec4 ab_even = __builtin_shuffle(a, b, Index4{0, 4, 2, 6});
-    const Vec4 ab_odd = __builtin_shuffle(a, b, Index4{1, 5, 3, 7});
-    const Vec4 cd_even = __builtin_shuffle(c, d, Index4{0, 4, 2, 6});
-    const Vec4 cd_odd = __builtin_shuffle(c, d, Index4{1, 5, 3, 7});
-    a = __builtin_shuffle(ab_even, cd_even, Index4{0, 1, 4, 5});
-    b = __builtin_shuffle(ab_odd, cd_odd, Index4{0, 1, 4, 5});
-    c = __builtin_shuffle(ab_even, cd_even, Index4{2, 3, 6, 7});
-    d = __builtin_shuffle(ab_odd, cd_odd, Index4{2, 3, 6, 7});
+    const Vec4 ab_even = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const Vec4 ab_odd = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Vec4 cd_even = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const Vec4 cd_odd = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    a = __builtin_shufflevector(ab_even, cd_even, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab_odd, cd_odd, 0, 1, 4, 5);
+    c = __builtin_shufflevector(ab_even, cd_even, 2, 3, 6, 7);
+    d = __builtin_shufflevector(ab_odd, cd_odd, 2, 3, 6, 7);
 }
 
 } // namespace hummerlin::dsp::simd
