@@ -64,4 +64,19 @@ void run_stages_blocked(double* re, double* im, std::size_t n, std::size_t from_
                         std::size_t to_half, std::size_t block, const double* stage_cos,
                         const double* stage_sin) noexcept;
 
+// The grouped layout: points in groups of four, group g holding the real parts of points
+// 4g .. 4g+3 in doubles [8g, 8g + 4) and their imaginary parts in [8g + 4, 8g + 8). Real and
+// imaginary parts of a vector of butterflies share one cache line, so a pass has half the
+// memory streams of the split layout, and scattered group writes fill whole lines.
+
+/// Offset of point i's real part in the grouped layout (its imaginary part is 4 further).
+[[gnu::always_inline]] inline constexpr std::size_t grouped(std::size_t i) noexcept {
+    return i + (i & ~std::size_t{3});
+}
+
+/// run_stages_blocked on the grouped layout, for from_half >= 4.
+void run_stages_blocked_grouped(double* p, std::size_t n, std::size_t from_half,
+                                std::size_t to_half, std::size_t block, const double* stage_cos,
+                                const double* stage_sin) noexcept;
+
 } // namespace hummerlin::dsp::fft_kernels

@@ -43,6 +43,9 @@ struct PitchDetector {
     std::vector<double> corr_re;
     std::vector<double> corr_im;
     std::vector<double> cmnd;
+    // The fast path's transforms, 2N doubles each in fft_kernels' grouped layout.
+    std::vector<double> spectrum;
+    std::vector<double> correlation;
 
 private:
     PitchEstimate finish(std::size_t tau) const noexcept;

@@ -1,11 +1,14 @@
 // The production path of PitchDetector::estimate. It performs the same floating-point
 // operations as estimate_reference, in the same order, so its results are bit-identical on
 // finite input; it only avoids work whose result is never read and walks memory better:
+// - both transforms work in the grouped layout (fft_kernels.hpp): real and imaginary parts of
+//   four points share a cache line, which halves the memory streams of every pass,
 // - the transform's permutation is folded into its first pass, four groups per vector,
 // - the cross-spectrum is computed straight into the inverse transform's first pass,
 // - the stages run block by block while a block fits the first-level cache,
 // - of the inverse's last stage only the real part of the lags the search reads is formed,
-//   inside the normalised difference loop, which stops once the search has its answer.
+//   inside the normalised difference loop, which stops once the search has its answer; the
+//   stage before it runs in chunks just ahead of that loop, so it stops there too.
 
 #include "dsp/fft_kernels.hpp"
 #include "dsp/pitch_detector.hpp"
@@ -20,7 +23,7 @@ using simd::Vec4;
 
 // Points per block for the stages that run block by block: 1024 points of real and imaginary
 // parts (16 KiB) plus their twiddles (at most 16 KiB) stay in the first-level cache together.
-// Measured best among 256 .. 2048 for both frame sizes.
+// Measured best among 512 .. 4096 for both frame sizes.
 constexpr std::size_t STAGE_BLOCK = 1024;
 
 // The first two stages on four groups of points at once: lane l of r[j], i[j] is point j of
@@ -37,15 +40,16 @@ constexpr std::size_t STAGE_BLOCK = 1024;
 
 // Writes the four groups of first_two's result: group l (frame index m + l) goes to the four
 // adjacent positions starting at rev[m + l]. Transposing turns lanes into groups.
+// In the grouped layout each group's real and imaginary parts fill one cache line.
 [[gnu::always_inline]] inline void store_groups(Vec4 (&r)[4], Vec4 (&i)[4],
                                                 const std::size_t* __restrict rev, std::size_t m,
-                                                double* __restrict out_re,
-                                                double* __restrict out_im) noexcept {
+                                                double* __restrict out) noexcept {
     simd::transpose(r[0], r[1], r[2], r[3]);
     simd::transpose(i[0], i[1], i[2], i[3]);
     for (std::size_t l = 0; l < 4; ++l) {
-        simd::store(out_re + rev[m + l], r[l]);
-        simd::store(out_im + rev[m + l], i[l]);
+        double* group = out + fft_kernels::grouped(rev[m + l]);
+        simd::store(group, r[l]);
+        simd::store(group + 4, i[l]);
     }
 }
 
@@ -68,8 +72,7 @@ constexpr std::size_t STAGE_BLOCK = 1024;
 // energy of samples 0 .. D/2-1) and returns it.
 HUMMERLIN_DSP_HOT
 double forward_first_pass(const float* __restrict x, const std::size_t* __restrict rev,
-                          std::size_t n, double* __restrict wr, double* __restrict wi, Twiddle t0,
-                          Twiddle t1) noexcept {
+                          std::size_t n, double* __restrict out, Twiddle t0, Twiddle t1) noexcept {
     const std::size_t half = n / 2;
     const std::size_t quarter = n / 4;
     const Vec4 zero = simd::broadcast(0.0);
@@ -83,7 +86,7 @@ double forward_first_pass(const float* __restrict x, const std::size_t* __restri
         Vec4 r[4] = {x0, zero, x2, zero};
         Vec4 i[4] = {x0, x1, x2, x3};
         first_two(r, i, t0, t1);
-        store_groups(r, i, rev, m, wr, wi);
+        store_groups(r, i, rev, m, out);
         // n/16 iterations, D/2 = n/4 samples: four per iteration.
         e0 = add_energy(e0, x, j_energy);
         j_energy += 4;
@@ -91,26 +94,26 @@ double forward_first_pass(const float* __restrict x, const std::size_t* __restri
     return e0;
 }
 
-// p[(n - k) % n] for k = k0 .. k0+3: the mirror bins of a packed spectrum.
+// Point (n - k) % n for k = k0 .. k0+3 (k0 a multiple of 4): the mirror bins of a packed
+// spectrum in the grouped layout, `p` pointing at the real or imaginary part of group 0. Lane
+// 0 of the group at (n - k0) % n, then lanes 3, 2, 1 of the group before n - k0.
 [[gnu::always_inline]] inline Vec4 mirror(const double* __restrict p, std::size_t n,
                                           std::size_t k0) noexcept {
-    if (k0 == 0) {
-        return Vec4{p[0], p[n - 1], p[n - 2], p[n - 3]};
-    }
-    return simd::load_reversed(p + (n - k0 - 3));
+    const Vec4 first = simd::load(p + 2 * ((n - k0) % n));
+    const Vec4 rest = simd::load(p + 2 * (n - k0 - 4));
+    return __builtin_shuffle(first, rest, simd::Index4{0, 7, 6, 5});
 }
 
 // Cross-spectrum conj(A[k]) B[k] for k = k0 .. k0+3, separating A and B from the packed
 // spectrum X in natural order: with X[k] = r + is and X[N-k] = u + iv,
 //   re = ((r - u)(v - s) + (r + u)(s + v)) / 4,  im = ((r + u)(r - u) - (v - s)(s + v)) / -4,
 // the imaginary part negated for the inverse transform (exact).
-[[gnu::always_inline]] inline void cross_bins(const double* __restrict wr,
-                                              const double* __restrict wi, std::size_t n,
+[[gnu::always_inline]] inline void cross_bins(const double* __restrict spectrum, std::size_t n,
                                               std::size_t k0, Vec4& out_re, Vec4& out_im) noexcept {
-    const Vec4 r = simd::load(wr + k0);
-    const Vec4 s = simd::load(wi + k0);
-    const Vec4 u = mirror(wr, n, k0);
-    const Vec4 v = mirror(wi, n, k0);
+    const Vec4 r = simd::load(spectrum + 2 * k0);
+    const Vec4 s = simd::load(spectrum + 2 * k0 + 4);
+    const Vec4 u = mirror(spectrum, n, k0);
+    const Vec4 v = mirror(spectrum + 4, n, k0);
     const Vec4 quarter = simd::broadcast(0.25);
     const Vec4 minus_quarter = simd::broadcast(-0.25);
     out_re = ((r - u) * (v - s) + (r + u) * (s + v)) * quarter;
@@ -121,25 +124,59 @@ double forward_first_pass(const float* __restrict x, const std::size_t* __restri
 // result and gathered into bit-reversed order, then the first two stages, like
 // forward_first_pass. Continues the energy sum `e0` over samples D/2 .. D-1 and returns it.
 HUMMERLIN_DSP_HOT
-double inverse_first_pass(const double* __restrict wr, const double* __restrict wi,
-                          const std::size_t* __restrict rev, std::size_t n,
-                          double* __restrict out_re, double* __restrict out_im, Twiddle t0,
-                          Twiddle t1, const float* __restrict x, double e0) noexcept {
+double inverse_first_pass(const double* __restrict spectrum, const std::size_t* __restrict rev,
+                          std::size_t n, double* __restrict out, Twiddle t0, Twiddle t1,
+                          const float* __restrict x, double e0) noexcept {
     const std::size_t half = n / 2;
     const std::size_t quarter = n / 4;
     std::size_t j_energy = quarter;
     for (std::size_t m = 0; m < quarter; m += 4) {
         Vec4 r[4], i[4];
-        cross_bins(wr, wi, n, m, r[0], i[0]);
-        cross_bins(wr, wi, n, m + half, r[1], i[1]);
-        cross_bins(wr, wi, n, m + quarter, r[2], i[2]);
-        cross_bins(wr, wi, n, m + half + quarter, r[3], i[3]);
+        cross_bins(spectrum, n, m, r[0], i[0]);
+        cross_bins(spectrum, n, m + half, r[1], i[1]);
+        cross_bins(spectrum, n, m + quarter, r[2], i[2]);
+        cross_bins(spectrum, n, m + half + quarter, r[3], i[3]);
         first_two(r, i, t0, t1);
-        store_groups(r, i, rev, m, out_re, out_im);
+        store_groups(r, i, rev, m, out);
         e0 = add_energy(e0, x, j_energy);
         j_energy += 4;
     }
     return e0;
+}
+
+// Lags the inverse's second-to-last stage (half-size N/4) is formed for at a time, as the
+// lag search reaches them.
+constexpr std::size_t TAIL_CHUNK = 64;
+
+// The inverse's second-to-last stage, butterflies k .. k+count-1 (count a multiple of 4) of
+// both halves. Lags t and t + N/4 of the correlation read these butterflies' real parts in the
+// lower half and both parts in the upper half, so the stage runs lazily ahead of the lag
+// search and stops where the search stops; the lower half's imaginary part is never read and
+// is not formed. Same operations on the real parts as the full butterfly.
+HUMMERLIN_DSP_HOT
+void tail_stage(double* __restrict corr, std::size_t n, std::size_t k, std::size_t count,
+                const double* __restrict cw, const double* __restrict sw) noexcept {
+    double* __restrict lo_a = corr;
+    double* __restrict lo_b = corr + 2 * (n / 4);
+    double* __restrict hi_a = corr + n;
+    double* __restrict hi_b = corr + n + 2 * (n / 4);
+    for (std::size_t j = k; j < k + count; j += 4) {
+        const std::size_t o = 2 * j;
+        const Vec4 c = simd::load(cw + j), w = simd::load(sw + j);
+        // Lower half, real part only.
+        const Vec4 ra = simd::load(lo_a + o), rb = simd::load(lo_b + o);
+        const Vec4 tr = c * rb - w * simd::load(lo_b + o + 4);
+        simd::store(lo_b + o, ra - tr);
+        simd::store(lo_a + o, ra + tr);
+        // Upper half, whole butterfly.
+        Vec4 ar = simd::load(hi_a + o), ai = simd::load(hi_a + o + 4);
+        Vec4 br = simd::load(hi_b + o), bi = simd::load(hi_b + o + 4);
+        fft_kernels::butterfly(ar, ai, br, bi, c, w);
+        simd::store(hi_a + o, ar);
+        simd::store(hi_a + o + 4, ai);
+        simd::store(hi_b + o, br);
+        simd::store(hi_b + o + 4, bi);
+    }
 }
 
 } // namespace
@@ -154,24 +191,29 @@ PitchEstimate PitchDetector::estimate(const float* x) noexcept {
         return estimate_reference(x);
     }
     const std::size_t* rev = tables.bit_reverse.data();
-    double* wr = work_re.data();
-    double* wi = work_im.data();
-    double* cr = corr_re.data();
-    double* ci = corr_im.data();
+    double* spec = spectrum.data();
+    double* corr = correlation.data();
     const Twiddle t0{tables.cos_table[0], tables.sin_table[0]};
     const Twiddle t1{tables.cos_table[n / 4], tables.sin_table[n / 4]};
+    const double* stage_cos = tables.stage_cos.data();
+    const double* stage_sin = tables.stage_sin.data();
 
-    // Forward transform in the work buffers; the inverse reads it and runs in corr_re/im.
-    double e0 = forward_first_pass(x, rev, n, wr, wi, t0, t1);
-    fft_kernels::run_stages_blocked(wr, wi, n, 4, n / 2, STAGE_BLOCK, tables.stage_cos.data(),
-                                    tables.stage_sin.data());
-    e0 = inverse_first_pass(wr, wi, rev, n, cr, ci, t0, t1, x, e0);
-    fft_kernels::run_stages_blocked(cr, ci, n, 4, n / 4, STAGE_BLOCK, tables.stage_cos.data(),
-                                    tables.stage_sin.data());
+    // Forward transform in `spectrum`; the inverse reads it and runs in `correlation`.
+    double e0 = forward_first_pass(x, rev, n, spec, t0, t1);
+    fft_kernels::run_stages_blocked_grouped(spec, n, 4, n / 2, STAGE_BLOCK, stage_cos, stage_sin);
+    e0 = inverse_first_pass(spec, rev, n, corr, t0, t1, x, e0);
+    fft_kernels::run_stages_blocked_grouped(corr, n, 4, n / 8, STAGE_BLOCK, stage_cos, stage_sin);
+    const std::size_t quarter = n / 4;
+    const std::size_t tail_chunk = quarter < TAIL_CHUNK ? quarter : TAIL_CHUNK;
+    const double* tail_cos = stage_cos + quarter - 1;
+    const double* tail_sin = stage_sin + quarter - 1;
+    tail_stage(corr, n, 0, tail_chunk, tail_cos, tail_sin);
+    std::size_t tail_ready = tail_chunk; // lags below this (and N/4 above) are formed
     const double* __restrict cw = tables.cos_table.data();
     const double* __restrict sw = tables.sin_table.data();
-    const double* __restrict re_hi = cr + d;
-    const double* __restrict im_hi = ci + d;
+    const double* __restrict re_lo = corr;
+    const double* __restrict re_hi = corr + 2 * d; // point d + t is at grouped(t) from here
+    const double* __restrict im_hi = corr + 2 * d + 4;
     const double inv_n = 1.0 / static_cast<double>(n);
 
     // Normalised difference fused with the lag search: stop as soon as the first dip below
@@ -188,8 +230,13 @@ PitchEstimate PitchDetector::estimate(const float* x) noexcept {
         const double x_in = static_cast<double>(x[d + t - 1]);
         const double x_out = static_cast<double>(x[t - 1]);
         e = e + (x_in * x_in - x_out * x_out);
+        if (t == tail_ready && t < quarter) {
+            tail_stage(corr, n, t, tail_chunk, tail_cos, tail_sin);
+            tail_ready += tail_chunk;
+        }
         // Lag t of the correlation: the inverse's last stage, real part, scaled by 1/N.
-        const double lag = (cr[t] + (cw[t] * re_hi[t] - sw[t] * im_hi[t])) * inv_n;
+        const std::size_t g = fft_kernels::grouped(t);
+        const double lag = (re_lo[g] + (cw[t] * re_hi[g] - sw[t] * im_hi[g])) * inv_n;
         double diff = (e0 + e) - (lag + lag);
         if (!(diff > 0.0)) {
             diff = 0.0;
