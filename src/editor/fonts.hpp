@@ -17,10 +17,20 @@ struct ImFontAtlas;
 
 namespace hummerlin::editor {
 
+// Linux systems have neither of the first two; the common DejaVu Sans stands in there, so that
+// the editor's text is not set in the built-in bitmap font scaled up.
+#if defined(__linux__)
+inline constexpr std::array<const char*, 3> TYPEFACE_PATHS = {
+    "C:\\Windows\\Fonts\\Candara.ttf",
+    "/System/Library/Fonts/Optima.ttc",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+#else
 inline constexpr std::array<const char*, 2> TYPEFACE_PATHS = {
     "C:\\Windows\\Fonts\\Candara.ttf",
     "/System/Library/Fonts/Optima.ttc",
 };
+#endif
 
 inline constexpr const char* TYPEFACE_KEY = "aero";
 
