@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Hummerlin builds and tests with. Safe to run again.
+# Installs the Debian 12 packages Hummerlin needs. Safe to run again: it installs only what is
+# missing. `install-deps.sh build` brings what building the plug-in and the renderer needs;
+# `install-deps.sh` (or `all`) adds everything the test suite uses.
 set -euo pipefail
 
-PACKAGES=(
-    build-essential cmake pkg-config clang clang-format
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+BUILD_PACKAGES=(
+    build-essential cmake pkg-config
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
-    libimgui-dev libx11-dev libgl-dev libglx-dev
+    libimgui-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+)
+TEST_PACKAGES=(
+    clang clang-format
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri zlib1g-dev
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
-    # the stb headers Debian's ImGui uses, 64-bit Wine to run the tests, and a typeface that
-    # stands in for Candara there.
-    g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64 fonts-dejavu-core
+    # the stb headers Debian's ImGui uses, and 64-bit Wine to run the tests.
+    g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64
 )
+
+case "${1:-all}" in
+build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
+all) PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+    echo "usage: $0 [build|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -28,4 +41,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
