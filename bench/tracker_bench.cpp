@@ -33,8 +33,10 @@ void process_hop(benchmark::State& state, TrackerMode mode, PitchTracker::Analys
     state.counters["rt_factor"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
 }
 
+// The warm-up keeps the first case from being timed on cold caches and a clock still ramping
+// up, which made the first rate look slower than the others.
 void rates(benchmark::internal::Benchmark* b) {
-    b->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kNanosecond);
+    b->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kNanosecond)->MinWarmUpTime(0.2);
 }
 
 BENCHMARK_CAPTURE(process_hop, melody_fast, TrackerMode::Melody, PitchTracker::AnalysisPath::Fast)

@@ -99,7 +99,8 @@ double forward_first_pass(const float* __restrict x, const std::size_t* __restri
 // 0 of the group at (n - k0) % n, then lanes 3, 2, 1 of the group before n - k0.
 [[gnu::always_inline]] inline Vec4 mirror(const double* __restrict p, std::size_t n,
                                           std::size_t k0) noexcept {
-    const Vec4 first = simd::load(p + 2 * ((n - k0) % n));
+    // n is a power of two: the mask is the modulo without a division.
+    const Vec4 first = simd::load(p + 2 * ((n - k0) & (n - 1)));
     const Vec4 rest = simd::load(p + 2 * (n - k0 - 4));
     return __builtin_shuffle(first, rest, simd::Index4{0, 7, 6, 5});
 }
