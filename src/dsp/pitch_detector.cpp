@@ -19,7 +19,7 @@ PitchDetector::PitchDetector(std::size_t n, float sr, float min_freq, float max_
       max_lag(std::min<std::size_t>(saturate_to_size(std::ceil(sr / min_freq)),
                                     n / 2 >= 1 ? n / 2 - 1 : 0)),
       tables(n), work_re(n, 0.0), work_im(n, 0.0), corr_re(n, 0.0), corr_im(n, 0.0),
-      cmnd(n / 2, 0.0), spectrum(2 * n, 0.0), correlation(2 * n, 0.0) {}
+      cmnd(n / 2, 0.0), spectrum(2 * n + LINE_SLACK, 0.0), correlation(2 * n + LINE_SLACK, 0.0) {}
 
 // Steps after the lag search: parabolic refinement, frequency, pitch and confidence.
 PitchEstimate PitchDetector::finish(std::size_t tau) const noexcept {

@@ -43,7 +43,9 @@ struct PitchDetector {
     std::vector<double> corr_re;
     std::vector<double> corr_im;
     std::vector<double> cmnd;
-    // The fast path's transforms, 2N doubles each in fft_kernels' grouped layout.
+    // The fast path's transforms, 2N doubles each in fft_kernels' grouped layout, starting at
+    // the first cache-line boundary: LINE_SLACK spare doubles leave room to get there.
+    static constexpr std::size_t LINE_SLACK = 8;
     std::vector<double> spectrum;
     std::vector<double> correlation;
 

@@ -14,6 +14,8 @@
 #include "dsp/pitch_detector.hpp"
 #include "dsp/simd4.hpp"
 
+#include <cstdint>
+
 namespace hummerlin::dsp {
 
 namespace {
@@ -25,6 +27,14 @@ using simd::Vec4;
 // parts (16 KiB) plus their twiddles (at most 16 KiB) stay in the first-level cache together.
 // Measured best among 512 .. 4096 for both frame sizes.
 constexpr std::size_t STAGE_BLOCK = 1024;
+
+// The first 64-byte boundary at or after p (the buffers hold LINE_SLACK spare doubles). A group
+// of the grouped layout then fills exactly one cache line; at the allocator's 16-byte alignment
+// most groups would straddle two lines and every pass would touch twice the lines.
+double* line_aligned(double* p) noexcept {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    return p + ((64 - at % 64) % 64) / sizeof(double);
+}
 
 // The first two stages on four groups of points at once: lane l of r[j], i[j] is point j of
 // group l. Same butterflies as fft_kernels::first_two, lane by lane.
@@ -192,8 +202,8 @@ PitchEstimate PitchDetector::estimate(const float* x) noexcept {
         return estimate_reference(x);
     }
     const std::size_t* rev = tables.bit_reverse.data();
-    double* spec = spectrum.data();
-    double* corr = correlation.data();
+    double* spec = line_aligned(spectrum.data());
+    double* corr = line_aligned(correlation.data());
     const Twiddle t0{tables.cos_table[0], tables.sin_table[0]};
     const Twiddle t1{tables.cos_table[n / 4], tables.sin_table[n / 4]};
     const double* stage_cos = tables.stage_cos.data();
