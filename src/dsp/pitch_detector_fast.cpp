@@ -112,7 +112,7 @@ double forward_first_pass(const float* __restrict x, const std::size_t* __restri
     // n is a power of two: the mask is the modulo without a division.
     const Vec4 first = simd::load(p + 2 * ((n - k0) & (n - 1)));
     const Vec4 rest = simd::load(p + 2 * (n - k0 - 4));
-    return __builtin_shuffle(first, rest, simd::Index4{0, 7, 6, 5});
+    return __builtin_shufflevector(first, rest, 0, 7, 6, 5);
 }
 
 // Cross-spectrum conj(A[k]) B[k] for k = k0 .. k0+3, separating A and B from the packed
