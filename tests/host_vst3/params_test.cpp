@@ -99,9 +99,15 @@ TEST(Vst3Params, ValueScales) {
         EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(c.id, c.normalized), c.plain);
     }
     EXPECT_NEAR(p.controller->plainParamToNormalized(GATE_ID, -40.0), 0.5, 1e-6);
-    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(OCTAVE_ID, 1.4), 0.75);  // rounded to 1
-    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(OCTAVE_ID, 1e300), 1.0); // saturated
-    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(BASS_ID, 0.3), 0.3);     // unchanged
+    // Integer plain values are converted toward zero (saturating, NaN as 0), not rounded.
+    for (const Case& c :
+         {Case{OCTAVE_ID, 0.75, 1.4}, Case{OCTAVE_ID, 0.75, 1.7}, Case{OCTAVE_ID, 0.25, -1.7},
+          Case{OCTAVE_ID, 0.5, -0.9}, Case{OCTAVE_ID, 0.5, std::nan("")},
+          Case{OCTAVE_ID, 1.0, 1e300}, Case{OCTAVE_ID, 0.0, -1e300}}) {
+        EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(c.id, c.plain), c.normalized)
+            << c.plain;
+    }
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(BASS_ID, 0.3), 0.3); // unchanged
     EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(12345, 7.5), 7.5);
     EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(12345, 7.5), 7.5);
     EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(12345), 0.5);

@@ -8,6 +8,10 @@
 #include "host/vst3/text_fields.hpp"
 #include "lib/param_values.hpp"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace hummerlin::host::vst3 {
 
 using namespace Steinberg;
@@ -20,6 +24,20 @@ constexpr std::size_t STRING128_UNITS = 128;
 const lib::ParamSpec* spec_of_id(ParamID id) noexcept {
     const auto index = find_param(id);
     return index ? &lib::PARAM_SPECS[*index] : nullptr;
+}
+
+/// Float to i32 as a plain conversion: toward zero, saturating, NaN gives 0.
+std::int32_t to_i32_saturating(double x) noexcept {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    if (x >= 2147483647.0) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (x <= -2147483648.0) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(x);
 }
 
 } // namespace
@@ -104,7 +122,8 @@ ParamValue PLUGIN_API Instance::plainParamToNormalized(ParamID id, ParamValue pl
     case lib::ParamKind::Float:
         return lib::normalize(*spec, plain_value);
     case lib::ParamKind::Integer:
-        return lib::normalize(*spec, lib::round_to_i32(plain_value));
+        // A host's plain value is converted, not rounded: 1.7 counts as octave 1.
+        return lib::normalize(*spec, to_i32_saturating(plain_value));
     case lib::ParamKind::Toggle:
         break;
     }
