@@ -165,6 +165,9 @@ std::optional<double> parse_text(const ParamSpec& spec, std::string_view text) {
     }
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+            return std::nullopt; // one sign at most
+        }
     }
     if (s.empty()) {
         return std::nullopt;

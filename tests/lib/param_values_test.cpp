@@ -7,14 +7,16 @@
 namespace hummerlin::lib {
 namespace {
 
-const ParamSpec& spec(ParamIndex p) { return spec_of(p); }
+const ParamSpec& spec(ParamIndex p) {
+    return spec_of(p);
+}
 
 TEST(ParamValues, DefaultsNormaliseAsHostsSeeThem) {
     const std::pair<ParamIndex, float> cases[] = {
-        {ParamIndex::Gate, 25.0f / 60.0f},   {ParamIndex::Split, 50.0f / 220.0f},
-        {ParamIndex::Conf, 0.2f / 0.65f},    {ParamIndex::Settle, 12.0f / 70.0f},
-        {ParamIndex::Rel, 33.0f / 190.0f},   {ParamIndex::Octave, 0.5f},
-        {ParamIndex::Bass, 0.0f},            {ParamIndex::Bend, 0.0f},
+        {ParamIndex::Gate, 25.0f / 60.0f}, {ParamIndex::Split, 50.0f / 220.0f},
+        {ParamIndex::Conf, 0.2f / 0.65f},  {ParamIndex::Settle, 12.0f / 70.0f},
+        {ParamIndex::Rel, 33.0f / 190.0f}, {ParamIndex::Octave, 0.5f},
+        {ParamIndex::Bass, 0.0f},          {ParamIndex::Bend, 0.0f},
         {ParamIndex::Thru, 0.0f},
     };
     for (const auto& [p, n] : cases) {
@@ -30,12 +32,12 @@ TEST(ParamValues, NormalisedValuesSnapToTheGrid) {
     };
     const Case cases[] = {
         {ParamIndex::Split, 0.26f, 85.0}, // 87.2 cents -> nearest multiple of 5
-        {ParamIndex::Gate, 0.5f, -40.0},  {ParamIndex::Gate, -3.0f, -70.0},
-        {ParamIndex::Gate, 7.0f, -10.0},  {ParamIndex::Gate, NAN, -70.0},
-        {ParamIndex::Conf, 1.0f, 0.95f},  {ParamIndex::Conf, 0.0f, 0.3f},
+        {ParamIndex::Gate, 0.5f, -40.0},   {ParamIndex::Gate, -3.0f, -70.0},
+        {ParamIndex::Gate, 7.0f, -10.0},   {ParamIndex::Gate, NAN, -70.0},
+        {ParamIndex::Conf, 1.0f, 0.95f},   {ParamIndex::Conf, 0.0f, 0.3f},
         {ParamIndex::Octave, 0.625f, 1.0}, // 2.5 rounds away from zero
-        {ParamIndex::Octave, 0.5f, 0.0},  {ParamIndex::Octave, 0.374f, -1.0},
-        {ParamIndex::Bass, 0.5f, 0.0},    {ParamIndex::Bass, 0.51f, 1.0},
+        {ParamIndex::Octave, 0.5f, 0.0},   {ParamIndex::Octave, 0.374f, -1.0},
+        {ParamIndex::Bass, 0.5f, 0.0},     {ParamIndex::Bass, 0.51f, 1.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plain_from_normalized(spec(c.p), c.n), c.plain) << spec(c.p).id << " " << c.n;
@@ -89,6 +91,9 @@ TEST(ParamValues, TypedTextIsParsedOrRejected) {
         {ParamIndex::Octave, "99999999999999999999", 2.0},
         {ParamIndex::Octave, "1.5", std::nullopt},
         {ParamIndex::Octave, "+1", 1.0},
+        {ParamIndex::Octave, "+-1", std::nullopt},
+        {ParamIndex::Gate, "+-50", std::nullopt},
+        {ParamIndex::Gate, "++50", std::nullopt},
         {ParamIndex::Bass, "on", 1.0},
         {ParamIndex::Bass, "On", 1.0},
         {ParamIndex::Bass, " ON ", 1.0},
