@@ -17,8 +17,9 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
     return hops < ceiling ? hops : ceiling;
 }
 
-float bend_value(float pitch, float octave_times_12, std::int32_t note) noexcept {
-    float u = ((pitch + octave_times_12) - static_cast<float>(note)) * 0.25f + 0.5f;
+float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept {
+    const float shift = 12.0f * static_cast<float>(octave);
+    float u = ((pitch + shift) - static_cast<float>(note)) * 0.25f + 0.5f;
     if (!(u >= 0.0f)) {
         u = 0.0f; // also NaN
     }
@@ -127,7 +128,6 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     const bool bend = p[ParamIndex::Bend].value_b();
     const std::int32_t octave = p[ParamIndex::Octave].value_i();
     const std::int64_t octave_i = 12 * static_cast<std::int64_t>(octave);
-    const float octave_f = 12.0f * static_cast<float>(octave);
 
     const std::uint32_t n = block.num_samples;
     const std::uint32_t c = block.num_channels;
@@ -168,7 +168,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
                     out.push(note_event(MidiEventKind::NoteOff, i, sounding_note_, 0.5f));
                 }
                 if (bend) {
-                    const float u = bend_value(tracker.pitch, octave_f, t);
+                    const float u = bend_value(tracker.pitch, octave, t);
                     out.push(bend_event(i, u));
                     last_bend_ = u;
                 }
@@ -180,7 +180,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
         tracker_notes_.clear();
 
         if (bend && sounding_note_ >= 0 && tracker.pitch > 0.0f) {
-            const float u = bend_value(tracker.pitch, octave_f, sounding_note_);
+            const float u = bend_value(tracker.pitch, octave, sounding_note_);
             if (std::fabs(u - last_bend_) > BEND_EPSILON) {
                 last_bend_ = u;
                 out.push(bend_event(i, u));

@@ -35,8 +35,9 @@ inline constexpr float BEND_EPSILON = 5e-4f;
 /// ms -> hops: round half away from zero, saturate, at least 2, at most `ceiling`.
 std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) noexcept;
 
-/// Pitch-bend position of `pitch` (shifted by `octave`) relative to `note`, limited to 0..1.
-float bend_value(float pitch, float octave_times_12, std::int32_t note) noexcept;
+/// Pitch-bend position of `pitch` (shifted by `octave` octaves) relative to `note`, limited to
+/// 0..1.
+float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
 class Processor {
 public:

@@ -56,12 +56,13 @@ TEST(HopsFromMs, TableAtCommonRates) {
 }
 
 TEST(BendValue, CentredOnTheNoteAndLimited) {
-    EXPECT_EQ(bend_value(60.0f, 0.0f, 60), 0.5f);
-    EXPECT_EQ(bend_value(62.0f, 0.0f, 60), 1.0f);
-    EXPECT_EQ(bend_value(58.0f, 0.0f, 60), 0.0f);
-    EXPECT_EQ(bend_value(69.0f, 12.0f, 81), 0.5f);
-    EXPECT_EQ(bend_value(90.0f, 0.0f, 60), 1.0f);
-    EXPECT_EQ(bend_value(NAN, 0.0f, 60), 0.0f);
+    EXPECT_EQ(bend_value(60.0f, 0, 60), 0.5f);
+    EXPECT_EQ(bend_value(62.0f, 0, 60), 1.0f);
+    EXPECT_EQ(bend_value(58.0f, 0, 60), 0.0f);
+    EXPECT_EQ(bend_value(69.0f, 1, 81), 0.5f);
+    EXPECT_EQ(bend_value(61.0f, -1, 48), 0.75f); // the shift is in octaves
+    EXPECT_EQ(bend_value(90.0f, 0, 60), 1.0f);
+    EXPECT_EQ(bend_value(NAN, 0, 60), 0.0f);
 }
 
 TEST(Processor, BeforeInitializeAudioAndMeterAreUntouched) {
