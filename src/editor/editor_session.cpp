@@ -48,14 +48,22 @@ void EditorSession::queue(const PointerEvent& event) {
 
 void EditorSession::apply_queued_input() {
     ImGuiIO& io = ImGui::GetIO();
+    // A frame takes either a run of moves or one button change, never both: ImGui sees the
+    // button once per frame and takes the press position from the same frame, so moves
+    // folded into the press frame would shift the press, and moves folded into the release
+    // frame would never be seen as a drag.
     bool button_changed = false;
+    bool consumed = false;
     while (!pending_.empty()) {
         const PointerEvent& e = pending_.front();
         const bool is_button =
             e.kind == PointerEvent::Kind::Press || e.kind == PointerEvent::Kind::Release;
-        if (is_button && button_changed) {
+        const bool changes_button =
+            is_button && (e.kind == PointerEvent::Kind::Press) != button_down_;
+        if (button_changed || (changes_button && consumed)) {
             break; // the next frame takes it
         }
+        consumed = true;
         switch (e.kind) {
         case PointerEvent::Kind::Move:
             io.MousePos = ImVec2(e.x, e.y);

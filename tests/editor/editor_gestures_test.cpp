@@ -182,6 +182,44 @@ TEST(SliderGestures, EachRowChangesOnlyItsOwnParameter) {
     }
 }
 
+// A host's run loop may hand over a whole press-move-release between two ticks; the frames
+// built from it must still see the press where it happened and the moves before the release.
+TEST(BatchedInput, EventsOfOneTickKeepTheirOrderAcrossFrames) {
+    using Kind_ = PointerEvent::Kind;
+    {
+        SCOPED_TRACE("press beside a chip, slide onto it, release: no click");
+        HeadlessEditor editor;
+        editor.frame();
+        const ProbedItem bass = editor.item("chip:Bass");
+        const ImVec2 c = HeadlessEditor::centre(bass);
+        const float outside_y = bass.max.y + 3.0f; // between the chip rows
+        editor.session->queue({Kind_::Move, c.x, outside_y});
+        editor.session->queue({Kind_::Press, c.x, outside_y});
+        editor.session->queue({Kind_::Move, c.x, c.y});
+        editor.session->queue({Kind_::Release, c.x, c.y});
+        editor.frame();
+        EXPECT_TRUE(editor.gestures.calls.empty());
+    }
+    {
+        SCOPED_TRACE("press on a slider, drag, release: one drag gesture");
+        HeadlessEditor editor;
+        editor.frame();
+        const ProbedItem slider = editor.item("slider:Gate");
+        const ImVec2 c = HeadlessEditor::centre(slider);
+        editor.session->queue({Kind_::Move, c.x, c.y});
+        editor.session->queue({Kind_::Press, c.x, c.y});
+        editor.session->queue({Kind_::Move, c.x + 30.0f, c.y});
+        editor.session->queue({Kind_::Release, slider.max.x + 40.0f, c.y});
+        editor.frame();
+        const auto& calls = editor.gestures.calls;
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0].kind, Kind::Begin);
+        EXPECT_EQ(calls[1].kind, Kind::Set);
+        EXPECT_NEAR(calls[1].value, track_value(slider, c.x + 30.0f), 1e-6f);
+        EXPECT_EQ(calls[2].kind, Kind::End);
+    }
+}
+
 TEST(SliderGestures, ClosingDuringADragEndsTheGesture) {
     HeadlessEditor editor;
     editor.frame();
