@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <set>
@@ -12,17 +14,17 @@ namespace hummerlin::host {
 namespace {
 
 using Json = nlohmann::json;
-// Written floats are 32-bit: a json whose float type is float prints the shortest text that
-// reads back to the same f32 ("-45.0", "0.5", "0.55").
-using Json32 = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
-                                    std::uint64_t, float>;
-
 constexpr std::string_view VERSION = "0.1.0";
 constexpr std::string_view EDITOR_FIELD = "editor-state-2";
 
-// Parses one JSON value that must fill `text` (white space aside). Fails on a syntax error and
-// on an object at depth 1 that names a member twice (the parser would keep only the last).
-std::optional<Json> parse_strict(std::string_view text) {
+// Parses one JSON value that must fill `text` (white space aside). Fails on a syntax error, on
+// a leading byte-order mark (the parser would skip it, but it is not JSON) and on an object at
+// depth 1 that names a member twice (the parser would keep only the last): any member when
+// `only_key` is empty, otherwise only that one.
+std::optional<Json> parse_strict(std::string_view text, std::string_view only_key = {}) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        return std::nullopt;
+    }
     bool duplicate = false;
     std::vector<std::set<std::string>> keys_by_depth;
     auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
@@ -33,9 +35,12 @@ std::optional<Json> parse_strict(std::string_view text) {
             }
             break;
         case Json::parse_event_t::key:
-            if (depth == 1 && !keys_by_depth.empty() &&
-                !keys_by_depth.back().insert(parsed.get<std::string>()).second) {
-                duplicate = true;
+            if (depth == 1 && !keys_by_depth.empty()) {
+                const auto& key = parsed.get_ref<const std::string&>();
+                if ((only_key.empty() || key == only_key) &&
+                    !keys_by_depth.back().insert(key).second) {
+                    duplicate = true;
+                }
             }
             break;
         default:
@@ -48,6 +53,53 @@ std::optional<Json> parse_strict(std::string_view text) {
         return std::nullopt;
     }
     return doc;
+}
+
+// Shortest text that reads back to the same f32, in plain decimal notation wherever that
+// stays short: integral values keep ".0" (-45.0, 1234567.0), small ones stay positional
+// (0.00001); only very large or very small magnitudes use an exponent (1e30, 1.5e-7).
+std::string format_f32(float value) {
+    char sci[32];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const std::string_view text(sci, static_cast<std::size_t>(res.ptr - sci));
+    const std::size_t e_pos = text.find('e');
+    std::string_view mantissa = text.substr(0, e_pos);
+    const int exponent = std::atoi(std::string(text.substr(e_pos + 1)).c_str());
+    std::string out;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    const int length = static_cast<int>(digits.size());
+    const int point = exponent + 1; // digits before the decimal point
+    if (point >= length && point <= 13) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point - length), '0');
+        out += ".0";
+    } else if (point > 0 && point <= 13) {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    } else if (point > -6 && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else {
+        out += digits.substr(0, 1);
+        if (length > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'e';
+        out += std::to_string(point - 1);
+    }
+    return out;
 }
 
 struct PlainUpdate {
@@ -123,7 +175,7 @@ bool kind_matches(lib::ParamKind param, ValueKind value) {
 
 // The editor size stored in the field's text, or nothing when the text does not hold one.
 std::optional<lib::EditorSize> read_editor_size(const std::string& text) {
-    const auto doc = parse_strict(text);
+    const auto doc = parse_strict(text, "size");
     if (!doc || !doc->is_object()) {
         return std::nullopt;
     }
@@ -150,37 +202,47 @@ std::optional<lib::EditorSize> read_editor_size(const std::string& text) {
 
 std::optional<std::string> build_state_document(const lib::ParameterSet& params) {
     try {
-        Json32 values = Json32::object();
+        // Value texts by text id; the map keeps the ids in ascending byte order.
+        std::map<std::string, std::string> values;
         for (std::size_t i = 0; i < lib::ParameterSet::size(); ++i) {
             const lib::Parameter& p = params.at(i);
             const double plain = p.base_plain();
+            std::string& text = values[std::string(p.spec().id)];
             switch (p.spec().kind) {
             case lib::ParamKind::Float: {
                 const auto f = static_cast<float>(plain);
                 if (!std::isfinite(f)) {
                     return std::nullopt; // JSON has no text for it
                 }
-                values[std::string(p.spec().id)] = Json32{{"f32", f}};
+                text = "{\"f32\":" + format_f32(f) + "}";
                 break;
             }
             case lib::ParamKind::Integer:
-                values[std::string(p.spec().id)] =
-                    Json32{{"i32", static_cast<std::int64_t>(plain)}};
+                text = "{\"i32\":" + std::to_string(static_cast<std::int64_t>(plain)) + "}";
                 break;
             case lib::ParamKind::Toggle:
-                values[std::string(p.spec().id)] = Json32{{"bool", plain != 0.0}};
+                text = plain != 0.0 ? "{\"bool\":true}" : "{\"bool\":false}";
                 break;
             }
         }
         const lib::EditorSize size = params.editor_state()->size();
-        const Json32 editor = {{"size", {size.width, size.height}}};
-        const Json32 fields = {{std::string(EDITOR_FIELD), editor.dump()}};
+        const Json editor = {{"size", {size.width, size.height}}};
+        const Json fields = {{std::string(EDITOR_FIELD), editor.dump()}};
 
         std::string doc = "{\"version\":";
-        doc += Json32(std::string(VERSION)).dump();
-        doc += ",\"params\":";
-        doc += values.dump();
-        doc += ",\"fields\":";
+        doc += Json(std::string(VERSION)).dump();
+        doc += ",\"params\":{";
+        bool first = true;
+        for (const auto& [key, text] : values) {
+            if (!first) {
+                doc += ',';
+            }
+            first = false;
+            doc += Json(key).dump();
+            doc += ':';
+            doc += text;
+        }
+        doc += "},\"fields\":";
         doc += fields.dump();
         doc += '}';
         return doc;

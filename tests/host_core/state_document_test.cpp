@@ -16,8 +16,8 @@ constexpr std::string_view DEFAULT_DOCUMENT =
     R"("fields":{"editor-state-2":"{\"size\":[460,660]}"}})";
 
 std::string with_params(std::string_view params, std::string_view fields = "{}") {
-    return std::string(R"({"version":"0.1.0","params":)") + std::string(params) +
-           R"(,"fields":)" + std::string(fields) + "}";
+    return std::string(R"({"version":"0.1.0","params":)") + std::string(params) + R"(,"fields":)" +
+           std::string(fields) + "}";
 }
 
 TEST(StateDocument, DefaultsAreWrittenByteForByte) {
@@ -34,6 +34,28 @@ TEST(StateDocument, FloatsAreShortestAndIntegersExact) {
     EXPECT_NE(doc.find(R"("conf":{"f32":0.55})"), std::string::npos) << doc;
     EXPECT_NE(doc.find(R"("octave":{"i32":2147483647})"), std::string::npos) << doc;
     EXPECT_NE(doc.find(R"("gate":{"f32":-100.0})"), std::string::npos) << doc;
+}
+
+TEST(StateDocument, FloatTextsArePlainDecimalsThatReadBackExactly) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-45.3f, "-45.3"},     {1234567.0f, "1234567.0"}, {1e12f, "1000000000000.0"},
+        {0.00001f, "0.00001"}, {0.000123f, "0.000123"},   {-0.0f, "-0.0"},
+        {1.5e-7f, "1.5e-7"},   {-1e30f, "-1e30"},         {3.4028235e38f, "3.4028235e38"},
+    };
+    for (const Case& c : cases) {
+        lib::ParameterSet params;
+        params[ParamIndex::Gate].set_plain(c.value);
+        const std::string doc = build_state_document(params).value();
+        EXPECT_NE(doc.find(std::string(R"("gate":{"f32":)") + c.text + "}"), std::string::npos)
+            << doc;
+        lib::ParameterSet back;
+        ASSERT_TRUE(apply_state_document(back, doc)) << c.text;
+        EXPECT_EQ(back[ParamIndex::Gate].value_f(), c.value) << c.text;
+    }
 }
 
 TEST(StateDocument, RoundTripRestoresEveryValueAndTheEditorSize) {
@@ -127,6 +149,7 @@ TEST(StateDocument, InvalidDocumentsChangeNothing) {
         {"two documents", with_params(R"({"gate":{"f32":-30.0}})") + "{}"},
         {"invalid utf-8", with_params(R"({"gate":{"f32":-30.0}})", "{\"\xff\xfe\":\"x\"}")},
         {"truncated", with_params(R"({"gate":{"f32":-30.0}})").substr(0, 30)},
+        {"byte-order mark", "\xEF\xBB\xBF" + with_params(R"({"gate":{"f32":-30.0}})")},
     };
     for (const Case& c : cases) {
         lib::ParameterSet params;
@@ -161,6 +184,10 @@ TEST(StateDocument, BadEditorSizeKeepsTheSizeButAppliesTheRest) {
     ASSERT_TRUE(apply_state_document(
         params, with_params("{}", R"({"editor-state-2":"{\"other\":1,\"size\":[800,900]}"})")));
     EXPECT_EQ(params.editor_state()->size(), (lib::EditorSize{800, 900}));
+    // Only "size" may not repeat; other members are skipped however often they appear.
+    ASSERT_TRUE(apply_state_document(
+        params, with_params("{}", R"({"editor-state-2":"{\"a\":1,\"size\":[700,500],\"a\":2}"})")));
+    EXPECT_EQ(params.editor_state()->size(), (lib::EditorSize{700, 500}));
 }
 
 TEST(StateDocument, OversizedInputIsRefused) {
