@@ -50,6 +50,16 @@ TEST(ClapGui, HostWithoutTimersGetsNoEditor) {
 }
 #endif
 
+TEST(ClapGui, CreateIsRefusedOnlyWhileAWindowIsOpen) {
+    TestHost host;
+    Instance inst(host);
+    EXPECT_TRUE(inst.gui->create(inst.p, GUI_API, false));
+    EXPECT_TRUE(inst.gui->create(inst.p, GUI_API, false));
+    inst.gui->destroy(inst.p);
+    EXPECT_TRUE(inst.gui->create(inst.p, GUI_API, false));
+    inst.gui->destroy(inst.p);
+}
+
 TEST(ClapGui, FixedHostSideSize) {
     TestHost host;
     Instance inst(host);

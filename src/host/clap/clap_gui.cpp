@@ -47,8 +47,9 @@ bool HUMMERLIN_CLAP_CALL gui_get_preferred_api(const clap_plugin* p, const char*
 
 bool HUMMERLIN_CLAP_CALL gui_create(const clap_plugin* p, const char* api, bool is_floating) {
     ClapInstance* self = ClapInstance::from(p);
+    // A repeated create before set_parent is harmless: only an open window refuses it.
     if (self == nullptr || !api_supported(api, is_floating) || self->editor() == nullptr ||
-        self->gui().created || self->editor()->is_open()) {
+        self->editor()->is_open()) {
         return false;
     }
 #if !defined(_WIN32)
