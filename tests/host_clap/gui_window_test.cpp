@@ -48,11 +48,12 @@ TEST_F(ClapGuiWindow, OpenDriveResizeAndClose) {
 
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(gui.create(p, "x11", false)) << round;
-        EXPECT_FALSE(gui.create(p, "x11", false)); // one at a time
+        EXPECT_TRUE(gui.create(p, "x11", false)); // no window yet
         clap_window w{"x11", {}};
         w.x11 = parent;
         ASSERT_TRUE(gui.set_parent(p, &w));
-        EXPECT_FALSE(gui.set_parent(p, &w)); // already open
+        EXPECT_FALSE(gui.set_parent(p, &w));       // already open
+        EXPECT_FALSE(gui.create(p, "x11", false)); // the window is open
         ASSERT_EQ(host.timers.size(), 1u);
         ASSERT_EQ(host.watched_fds.size(), 1u);
         for (int i = 0; i < 3; ++i) {
