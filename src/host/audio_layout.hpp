@@ -10,8 +10,8 @@
 namespace hummerlin::host {
 
 struct AudioLayout {
-    std::string_view name;       // "Mono" / "Stereo"
-    std::uint32_t channels;      // main input = main output channel count
+    std::string_view name;  // "Mono" / "Stereo"
+    std::uint32_t channels; // main input = main output channel count
     std::string_view clap_port_type;
     std::uint64_t vst3_speakers; // speaker arrangement of the main buses
 };

@@ -21,9 +21,10 @@ constexpr std::uint32_t param_id_from_text(std::string_view text) noexcept {
 }
 
 struct HostParam {
-    std::uint32_t id;         // numeric id hosts store
-    lib::ParamIndex index;    // position in the parameter map
-    std::uint32_t step_count; // 0 for float parameters (continuous), 1 for toggles, max-min for ints
+    std::uint32_t id;      // numeric id hosts store
+    lib::ParamIndex index; // position in the parameter map
+    std::uint32_t
+        step_count; // 0 for float parameters (continuous), 1 for toggles, max-min for ints
     /// CLAP value = normalised x clap_max (step count, or 1 for continuous parameters).
     double clap_max() const noexcept { return step_count == 0 ? 1.0 : step_count; }
 };

@@ -7,7 +7,7 @@ namespace {
 
 TEST(ParameterSet, StartsAtDefaultsInMapOrder) {
     ParameterSet set;
-    const char* order[] = {"gate", "split", "conf", "settle", "rel",
+    const char* order[] = {"gate", "split",  "conf", "settle", "rel",
                            "bass", "octave", "bend", "thru"};
     for (std::size_t i = 0; i < ParameterSet::size(); ++i) {
         EXPECT_EQ(set.at(i).spec().id, order[i]);

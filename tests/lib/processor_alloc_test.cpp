@@ -24,8 +24,12 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace hummerlin::lib {
 namespace {
@@ -43,7 +47,8 @@ TEST(ProcessorAllocations, ResetAndProcessAllocateNothing) {
     p.reset();
     for (int pass = 0; pass < 3; ++pass) {
         for (std::size_t start = 0; start < signal.size(); start += 333) {
-            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(333, signal.size() - start));
+            const auto n =
+                static_cast<std::uint32_t>(std::min<std::size_t>(333, signal.size() - start));
             float* ch[] = {signal.data() + start};
             q.clear();
             p.process({ch, 1, n}, q);
