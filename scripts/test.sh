@@ -5,6 +5,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs="$(nproc)"
 
+# Every C++ source keeps the project's clang-format style.
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+fi
+
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
