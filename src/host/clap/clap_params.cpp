@@ -2,8 +2,8 @@
 
 #include "host/clap/clap_extensions.hpp"
 #include "host/clap/clap_instance.hpp"
-#include "host/clap/utf8.hpp"
 #include "host/param_table.hpp"
+#include "host/utf8.hpp"
 #include "lib/param_values.hpp"
 
 #include <algorithm>

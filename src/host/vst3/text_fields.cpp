@@ -1,46 +1,13 @@
 #include "host/vst3/text_fields.hpp"
 
+#include "host/utf8.hpp"
+
 #include <cstring>
 
 namespace hummerlin::host::vst3 {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
-
-/// Decodes one code point at `pos`, advancing it; malformed input gives U+FFFD and one byte.
-char32_t next_code_point(std::string_view s, std::size_t& pos) noexcept {
-    const auto lead = static_cast<unsigned char>(s[pos++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return REPLACEMENT;
-    }
-    if (pos + extra > s.size()) {
-        return REPLACEMENT;
-    }
-    for (std::size_t i = 0; i < extra; ++i) {
-        const auto c = static_cast<unsigned char>(s[pos + i]);
-        if ((c & 0xC0) != 0x80) {
-            return REPLACEMENT;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    pos += extra;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return REPLACEMENT;
-    }
-    return cp;
-}
 
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -78,7 +45,8 @@ void copy_utf16(Steinberg::char16* field, std::size_t size, std::string_view utf
     std::size_t used = 0;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const char32_t cp = next_code_point(utf8, pos);
+        // Malformed input shows as U+FFFD, one per bad byte.
+        const char32_t cp = decode_utf8(utf8, pos).value_or(REPLACEMENT);
         if (cp < 0x10000) {
             if (used + 1 > size - 1) {
                 break;
