@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
 #include <xmmintrin.h>
@@ -34,17 +35,6 @@ ProcessSetup unpack_setup(std::uint64_t v) noexcept {
     s.mode = static_cast<ProcessMode>(v & 3u);
     return s;
 }
-
-class LockGuard {
-public:
-    explicit LockGuard(ProcessorLock& l) noexcept : lock_(l) { lock_.lock(); }
-    ~LockGuard() { lock_.unlock(); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
-
-private:
-    ProcessorLock& lock_;
-};
 
 } // namespace
 
@@ -85,7 +75,7 @@ bool PluginCore::activate() {
         return false;
     }
     {
-        LockGuard guard(lock_);
+        const std::lock_guard guard(lock_);
         processor_.initialize(s->sample_rate);
     }
     active_.store(true, std::memory_order_release);
@@ -94,7 +84,7 @@ bool PluginCore::activate() {
 
 void PluginCore::reset() noexcept {
     ScopedFlushDenormals ftz;
-    LockGuard guard(lock_);
+    const std::lock_guard guard(lock_);
     processor_.reset();
 }
 
@@ -135,7 +125,7 @@ lib::ProcessResult PluginCore::process_part(const HostBuffers& buffers, std::uin
         return {}; // nothing to process into
     }
     const lib::AudioBlock block{channels, count, n};
-    LockGuard guard(lock_);
+    const std::lock_guard guard(lock_);
     return processor_.process(block, events_);
 }
 
@@ -165,7 +155,7 @@ bool PluginCore::load_state(std::string_view document) {
     }
     if (const auto s = setup()) {
         ScopedFlushDenormals ftz;
-        LockGuard guard(lock_);
+        const std::lock_guard guard(lock_);
         processor_.initialize(s->sample_rate);
         processor_.reset();
     }
