@@ -1,7 +1,6 @@
 #include "tools/midi_file_writer.hpp"
 
-#include "lib/param_values.hpp"
-#include "tools/note_list.hpp"
+#include "lib/midi_bytes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -44,19 +43,8 @@ void put_bytes(std::string& out, std::initializer_list<std::uint32_t> bytes) {
 }
 
 void put_event(std::string& track, const lib::MidiOutEvent& e) {
-    const std::uint32_t channel = e.channel & 0x0F;
-    switch (e.kind) {
-    case lib::MidiEventKind::NoteOn:
-        put_bytes(track, {0x90 | channel, e.note & 0x7Fu, note_on_velocity(e.velocity)});
-        break;
-    case lib::MidiEventKind::NoteOff:
-        put_bytes(track, {0x80 | channel, e.note & 0x7Fu, note_off_velocity(e.velocity)});
-        break;
-    case lib::MidiEventKind::PitchBend: {
-        const std::uint32_t b = bend_number(e.value);
-        put_bytes(track, {0xE0 | channel, b & 0x7F, b >> 7});
-        break;
-    }
+    for (const std::uint8_t b : lib::midi_bytes(e)) {
+        track += static_cast<char>(b);
     }
 }
 
@@ -65,11 +53,6 @@ void put_event(std::string& track, const lib::MidiOutEvent& e) {
 std::uint64_t tick_of(std::uint64_t sample, double sample_rate) noexcept {
     const double ticks = static_cast<double>(sample) / sample_rate * 2.0 * TICKS_PER_QUARTER;
     return static_cast<std::uint64_t>(std::round(ticks)); // never negative, halves away
-}
-
-std::uint16_t bend_number(float value) noexcept {
-    const std::int32_t b = lib::round_to_i32(static_cast<double>(value) * 16383.0);
-    return static_cast<std::uint16_t>(std::clamp(b, 0, 16383));
 }
 
 std::string build_midi_file(const Rendering& rendering) {

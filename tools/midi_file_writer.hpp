@@ -16,9 +16,6 @@ inline constexpr std::uint32_t MICROSECONDS_PER_QUARTER = 500000; // 120 BPM
 /// Tick of a sample: at 120 BPM a second holds 2 x 480 ticks; rounded half away from zero.
 std::uint64_t tick_of(std::uint64_t sample, double sample_rate) noexcept;
 
-/// 14-bit pitch-bend number of a 0..1 bend position: x 16383, rounded, limited.
-std::uint16_t bend_number(float value) noexcept;
-
 /// The file's bytes.
 std::string build_midi_file(const Rendering& rendering);
 

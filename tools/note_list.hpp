@@ -15,12 +15,6 @@ struct RenderedNote {
     std::uint8_t velocity = 1; // MIDI velocity 1..127
 };
 
-/// MIDI velocity byte of a 0..1 note-on velocity: x 127, rounded, limited to 1..127.
-std::uint8_t note_on_velocity(float velocity) noexcept;
-
-/// MIDI velocity byte of a 0..1 note-off velocity: x 127, rounded, limited to 0..127.
-std::uint8_t note_off_velocity(float velocity) noexcept;
-
 /// Notes in onset order. The output is monophonic, so a note-on while a note is open ends it.
 std::vector<RenderedNote> collect_notes(const Rendering& rendering);
 

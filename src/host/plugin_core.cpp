@@ -145,6 +145,15 @@ void PluginCore::set_last_status(const lib::ProcessResult& r) noexcept {
     tail_.store(tail, std::memory_order_relaxed);
 }
 
+std::uint32_t PluginCore::tail_samples() const noexcept {
+    const std::uint32_t status_tail = tail_.load(std::memory_order_relaxed);
+    const auto s = setup();
+    if (!s) {
+        return status_tail;
+    }
+    return std::max(status_tail, lib::note_tail_samples(params(), s->sample_rate));
+}
+
 std::optional<std::string> PluginCore::save_state() const {
     return build_state_document(params());
 }

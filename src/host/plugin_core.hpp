@@ -105,8 +105,10 @@ public:
     lib::EventQueue& events() noexcept { return events_; }
 
     void set_last_status(const lib::ProcessResult& r) noexcept;
-    /// Tail in samples as derived from the last process status (0, n, or 0xFFFFFFFF).
-    std::uint32_t tail_samples() const noexcept { return tail_.load(std::memory_order_relaxed); }
+    /// Tail in samples: the longest a note-off can come after the input falls silent with the
+    /// current settings at the set-up's rate (0 before a set-up), or the last process status's
+    /// tail when that is longer (0xFFFFFFFF for keep-alive). Any thread.
+    std::uint32_t tail_samples() const noexcept;
 
     void set_transport(const Transport& t) noexcept { transport_ = t; }
 

@@ -26,6 +26,11 @@ float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept {
     return u > 1.0f ? 1.0f : u;
 }
 
+std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept {
+    const float ms_per_hop = 512000.0f / sample_rate;
+    return note_tail_samples(hops_from_ms(params[ParamIndex::Rel].value_f(), ms_per_hop, 20));
+}
+
 namespace {
 
 // 12 x octave can overflow i32 for an unclamped restored octave; the shifted note is computed
@@ -73,6 +78,8 @@ bool Processor::initialize(float sample_rate) {
     bass_tracker_.reset();
     bass_tracker_.emplace(TrackerMode::Bass, sample_rate);
     active_mode_ = (*params_)[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
+    // The new trackers know nothing of a note that sounds now, so none of them would end it.
+    pending_note_off_ = sounding_note_ >= 0;
     return true;
 }
 
@@ -84,39 +91,78 @@ void Processor::reset() noexcept {
         bass_tracker_->reset();
     }
     hop_fill_ = 0;
-    last_bend_ = 0.5f;
     pending_note_off_ = sounding_note_ >= 0;
+}
+
+void Processor::end_note(std::uint32_t timing, EventQueue& out) {
+    if (sounding_note_ >= 0) {
+        out.push(note_event(MidiEventKind::NoteOff, timing, sounding_note_, 0.5f));
+        sounding_note_ = -1;
+        meter_->note.store(-1, std::memory_order_relaxed);
+    }
+    if (last_bend_ != 0.5f) {
+        out.push(bend_event(timing, 0.5f));
+        last_bend_ = 0.5f;
+    }
+}
+
+void Processor::switch_mode(TrackerMode mode, EventQueue& out) {
+    // The tracker left behind would never end its note, and the new one never started it.
+    end_note(0, out);
+    active_mode_ = mode;
+    auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
+    if (slot) {
+        slot->reset();
+    }
+}
+
+void Processor::move_octave(std::int32_t octave, bool bend, const dsp::PitchTracker& tracker,
+                            EventQueue& out) {
+    active_octave_ = octave;
+    if (sounding_note_ < 0) {
+        return;
+    }
+    const std::int32_t t =
+        shifted_note(12 * static_cast<std::int64_t>(octave), sounding_tracker_note_);
+    if (t == sounding_note_) {
+        return; // both shifts hit the same end of the key range
+    }
+    out.push(note_event(MidiEventKind::NoteOff, 0, sounding_note_, 0.5f));
+    if (bend && tracker.pitch > 0.0f) {
+        const float u = bend_value(tracker.pitch, octave, t);
+        if (std::fabs(u - last_bend_) > BEND_EPSILON) {
+            out.push(bend_event(0, u));
+            last_bend_ = u;
+        }
+    }
+    out.push(note_event(MidiEventKind::NoteOn, 0, t, sounding_velocity_));
+    sounding_note_ = t;
+    meter_->note.store(t, std::memory_order_relaxed);
 }
 
 ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexcept {
     const ParameterSet& p = *params_;
 
-    // 1. A reset left a note sounding: end it before anything else in this block.
+    // 1. A reset or a re-initialisation left a note sounding: end it before anything else.
     if (pending_note_off_) {
         pending_note_off_ = false;
-        if (sounding_note_ >= 0) {
-            out.push(note_event(MidiEventKind::NoteOff, 0, sounding_note_, 0.5f));
-            sounding_note_ = -1;
-            meter_->note.store(-1, std::memory_order_relaxed);
-        }
+        end_note(0, out);
     }
 
-    // 2. Mode switch; the sounding note is left to the newly active tracker.
+    // 2. Mode switch: the sounding note ends with the tracker that started it.
     const TrackerMode mode =
         p[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
-    auto& new_slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
     if (mode != active_mode_) {
-        active_mode_ = mode;
-        if (new_slot) {
-            new_slot->reset();
-        }
+        switch_mode(mode, out);
     }
 
     // 3. Before the first initialize there is nothing to run.
-    if (!new_slot) {
+    auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
+    if (!slot) {
+        passed_audio_ = true;
         return {};
     }
-    dsp::PitchTracker& tracker = *new_slot;
+    dsp::PitchTracker& tracker = *slot;
 
     // 4. Settings, once per block.
     tracker.gate_db = p[ParamIndex::Gate].value_f();
@@ -125,9 +171,21 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     tracker.settle_hops = hops_from_ms(p[ParamIndex::Settle].value_f(), tracker.ms_per_hop, 12);
     tracker.release_hops = hops_from_ms(p[ParamIndex::Rel].value_f(), tracker.ms_per_hop, 20);
     const bool thru = p[ParamIndex::Thru].value_b();
+    passed_audio_ = thru;
     const bool bend = p[ParamIndex::Bend].value_b();
     const std::int32_t octave = p[ParamIndex::Octave].value_i();
     const std::int64_t octave_i = 12 * static_cast<std::int64_t>(octave);
+
+    // 4a. Bend turned off leaves the synth where it was last bent: centre it once. An octave
+    //     change moves the sounding note with it, so the bend is always measured against the
+    //     key that sounds.
+    if (!bend && last_bend_ != 0.5f) {
+        out.push(bend_event(0, 0.5f));
+        last_bend_ = 0.5f;
+    }
+    if (octave != active_octave_) {
+        move_octave(octave, bend, tracker, out);
+    }
 
     const std::uint32_t n = block.num_samples;
     const std::uint32_t c = block.num_channels;
@@ -172,9 +230,10 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
                     out.push(bend_event(i, u));
                     last_bend_ = u;
                 }
-                out.push(note_event(MidiEventKind::NoteOn, i, t,
-                                    static_cast<float>(rec.velocity) / 127.0f));
+                sounding_velocity_ = static_cast<float>(rec.velocity) / 127.0f;
+                out.push(note_event(MidiEventKind::NoteOn, i, t, sounding_velocity_));
                 sounding_note_ = t;
+                sounding_tracker_note_ = rec.note;
             }
         }
         tracker_notes_.clear();
@@ -191,7 +250,10 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
         meter_->pitch.store(tracker.pitch, std::memory_order_relaxed);
         meter_->note.store(sounding_note_, std::memory_order_relaxed);
     }
-    return {};
+    if (sounding_note_ < 0 && !pending_note_off_) {
+        return {};
+    }
+    return {ProcessStatus::Tail, note_tail_samples(tracker.release_hops)};
 }
 
 } // namespace hummerlin::lib

@@ -39,6 +39,16 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 /// 0..1.
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
+/// Samples from the input falling silent to the last note-off a release of `release_hops`
+/// can send: the hop that still holds the last voiced sample, then the release window.
+constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops) noexcept {
+    return (release_hops + 1) * static_cast<std::uint32_t>(dsp::HOP_SIZE);
+}
+
+/// The same for the settings in `params` at `sample_rate`: what hosts that put quiet plug-ins
+/// to sleep are told to keep processing for.
+std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept;
+
 class Processor {
 public:
     Processor();
@@ -48,6 +58,8 @@ public:
 
     bool initialize(float sample_rate);
     void reset() noexcept;
+    /// Normal status while no note is owed to the host; while a note sounds or its note-off is
+    /// pending, a tail (so a host never puts the plug-in to sleep with a note hanging).
     ProcessResult process(const AudioBlock& block, EventQueue& out) noexcept;
 
     // Read-only views for tests and diagnostics.
@@ -56,9 +68,19 @@ public:
     dsp::TrackerMode active_mode() const noexcept { return active_mode_; }
     std::size_t hop_fill() const noexcept { return hop_fill_; }
     bool pending_note_off() const noexcept { return pending_note_off_; }
+    /// Whether the last block's audio was left as it came in (pass-through on, or nothing to
+    /// run yet), rather than silenced.
+    bool passed_audio() const noexcept { return passed_audio_; }
     const dsp::PitchTracker* tracker(dsp::TrackerMode mode) const noexcept;
 
 private:
+    // Block-start answers to what hops cannot settle: a pending note-off, and settings changed
+    // while a note sounds.
+    void end_note(std::uint32_t timing, EventQueue& out);
+    void switch_mode(dsp::TrackerMode mode, EventQueue& out);
+    void move_octave(std::int32_t octave, bool bend, const dsp::PitchTracker& tracker,
+                     EventQueue& out);
+
     dsp::TrackerNotes tracker_notes_;
     std::optional<dsp::PitchTracker> melody_tracker_;
     std::optional<dsp::PitchTracker> bass_tracker_;
@@ -67,9 +89,14 @@ private:
     std::array<float, dsp::HOP_SIZE> hop_buffer_{};
     std::size_t hop_fill_ = 0;
     std::int32_t sounding_note_ = -1;
-    float last_bend_ = 0.5f;
+    // The tracker's note and the velocity behind sounding_note_, to move it to another octave.
+    std::uint8_t sounding_tracker_note_ = 0;
+    float sounding_velocity_ = 0.0f;
+    float last_bend_ = 0.5f; // as the synth last heard it
     dsp::TrackerMode active_mode_ = dsp::TrackerMode::Melody;
+    std::int32_t active_octave_ = 0; // the shift sounding_note_ was sent with
     bool pending_note_off_ = false;
+    bool passed_audio_ = true;
 };
 
 } // namespace hummerlin::lib

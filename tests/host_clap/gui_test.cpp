@@ -84,8 +84,12 @@ TEST(ClapGui, FixedHostSideSize) {
     EXPECT_FALSE(gui.set_size(p, w + 1, h));
     EXPECT_FALSE(gui.set_size(p, 0, 0));
     EXPECT_FALSE(gui.can_resize(p));
-    clap_gui_resize_hints hints{};
-    EXPECT_FALSE(gui.get_resize_hints(p, &hints));
+    clap_gui_resize_hints hints{true, true, true, 0, 0};
+    ASSERT_TRUE(gui.get_resize_hints(p, &hints)); // answered, as "cannot resize"
+    EXPECT_FALSE(hints.can_resize_horizontally);
+    EXPECT_FALSE(hints.can_resize_vertically);
+    EXPECT_FALSE(hints.preserve_aspect_ratio);
+    EXPECT_FALSE(gui.get_resize_hints(p, nullptr));
     EXPECT_FALSE(gui.adjust_size(p, &w, &h));
     EXPECT_FALSE(gui.show(p));
     EXPECT_FALSE(gui.hide(p));

@@ -33,13 +33,16 @@ TEST_F(ClapProcess, NoteOnArrivesAtItsSampleInAnyBlockSize) {
         for (std::uint32_t start = 0; start < signal.size(); start += block) {
             const auto n = std::min<std::uint32_t>(block, signal.size() - start);
             OutputList out;
-            ASSERT_EQ(
-                fresh.process(n, {signal.data() + start}, {signal.data() + start}, nullptr, &out),
-                CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+            const clap_process_status status =
+                fresh.process(n, {signal.data() + start}, {signal.data() + start}, nullptr, &out);
             for (const clap_event_note* e : out.notes()) {
                 EXPECT_LT(e->header.time, n);
                 seen.emplace_back(start + e->header.time, *e);
             }
+            // Quiet may put the plug-in to sleep only while no note sounds.
+            EXPECT_EQ(status,
+                      seen.empty() ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE)
+                << block;
         }
         ASSERT_EQ(seen.size(), 1u) << block;
         const clap_event_note& e = seen[0].second;
@@ -69,7 +72,7 @@ TEST_F(ClapProcess, TransportInsideTheBlockShiftsTheTimingBase) {
     ev.add(param_value(SPLIT, 0.5, 120)); // read in the second part; no further split
     OutputList out;
     float* block = signal.data() + lead;
-    ASSERT_EQ(inst.process(256, {block}, {block}, &ev, &out), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+    ASSERT_EQ(inst.process(256, {block}, {block}, &ev, &out), CLAP_PROCESS_CONTINUE);
     const auto notes = out.notes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0]->header.time, 110u);
@@ -88,8 +91,7 @@ TEST_F(ClapProcess, TransportAtTheStartOrPastTheEndDoesNotSplit) {
         ev.add(transport_at(at));
         OutputList out;
         float* block = signal.data() + lead;
-        ASSERT_EQ(fresh.process(256, {block}, {block}, &ev, &out),
-                  CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+        ASSERT_EQ(fresh.process(256, {block}, {block}, &ev, &out), CLAP_PROCESS_CONTINUE);
         ASSERT_EQ(out.notes().size(), 1u) << at;
         EXPECT_EQ(out.notes()[0]->header.time, 110u) << at;
     }
@@ -245,8 +247,10 @@ TEST_F(ClapProcess, OddRatesRandomBlocksAndAnotherThread) {
             for (int i = 0; i < 300; ++i) {
                 const std::uint32_t n = size(rng);
                 OutputList out;
-                ASSERT_EQ(fresh.process(n, {buf.data()}, {buf.data()}, nullptr, &out),
-                          CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+                const clap_process_status status =
+                    fresh.process(n, {buf.data()}, {buf.data()}, nullptr, &out);
+                ASSERT_TRUE(status == CLAP_PROCESS_CONTINUE ||
+                            status == CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
                 for (std::size_t k = 0; k < out.size(); ++k) {
                     EXPECT_LT(out.header(k).time, std::max(n, 1u));
                 }

@@ -208,7 +208,8 @@ TEST(ClapScan, LatencyTailRenderRemoteControls) {
     std::vector<float> buf(256, 0.0f);
     EXPECT_EQ(inst.process(256, {buf.data()}, {buf.data()}), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
     EXPECT_EQ(latency->get(p), 0u);
-    EXPECT_EQ(tail->get(p), 0u);
+    // The hop that holds the last voiced sample and the default release, 5 hops at 48 kHz.
+    EXPECT_EQ(tail->get(p), 6u * 512u);
 }
 
 } // namespace

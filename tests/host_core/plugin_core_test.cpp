@@ -102,22 +102,40 @@ TEST_F(Core, StateLoadBeforeSetupOnlyRestoresValues) {
     EXPECT_FALSE(core.load_state("{}"));
 }
 
-TEST_F(Core, SetupTravelsWholeAndTailFollowsTheStatus) {
+TEST_F(Core, SetupTravelsWhole) {
     core.set_setup({44100.5f, 4096, ProcessMode::Offline});
     const ProcessSetup s = core.setup().value();
     EXPECT_EQ(s.sample_rate, 44100.5f);
     EXPECT_EQ(s.max_block, 4096u);
     EXPECT_EQ(s.mode, ProcessMode::Offline);
+}
 
-    const std::pair<lib::ProcessResult, std::uint32_t> cases[] = {
-        {{lib::ProcessStatus::Tail, 300}, 300},
-        {{lib::ProcessStatus::KeepAlive, 0}, 0xFFFFFFFFu},
-        {{lib::ProcessStatus::Error, 5}, 0},
-        {{lib::ProcessStatus::Normal, 0}, 0},
+// The tail covers the hop holding the last voiced sample and the release window in hops at the
+// set-up's rate; a longer status tail (keep-alive) wins.
+TEST_F(Core, TailCoversTheReleaseAtTheSetupRate) {
+    EXPECT_EQ(core.tail_samples(), 0u); // no set-up, no rate to count in
+
+    struct Case {
+        float rate;
+        float release_ms;
+        lib::ProcessResult status;
+        std::uint32_t tail;
     };
-    for (const auto& [status, tail] : cases) {
-        core.set_last_status(status);
-        EXPECT_EQ(core.tail_samples(), tail);
+    const Case cases[] = {
+        {44100.0f, 53.0f, {}, 6 * 512},   // 5 release hops
+        {44100.0f, 210.0f, {}, 19 * 512}, // 18
+        {96000.0f, 210.0f, {}, 21 * 512}, // capped at 20
+        {48000.0f, 20.0f, {}, 3 * 512},   // the floor of 2
+        {48000.0f, 53.0f, {lib::ProcessStatus::Tail, 300}, 6 * 512},
+        {48000.0f, 53.0f, {lib::ProcessStatus::Tail, 100000}, 100000},
+        {48000.0f, 53.0f, {lib::ProcessStatus::KeepAlive, 0}, 0xFFFFFFFFu},
+        {48000.0f, 53.0f, {lib::ProcessStatus::Error, 5}, 6 * 512},
+    };
+    for (const Case& c : cases) {
+        core.set_setup({c.rate, 512, ProcessMode::Realtime});
+        core.params()[ParamIndex::Rel].set_plain(c.release_ms);
+        core.set_last_status(c.status);
+        EXPECT_EQ(core.tail_samples(), c.tail) << c.rate << " Hz, " << c.release_ms << " ms";
     }
 }
 

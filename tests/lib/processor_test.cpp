@@ -212,23 +212,27 @@ TEST_F(ProcessorTest, PitchBendOnBendsTheNoteAndCentresAtTheEnd) {
     }
 }
 
-TEST_F(ProcessorTest, ResetEndsTheSoundingNoteOnceAtOffsetZero) {
+TEST_F(ProcessorTest, ResetEndsTheSoundingNoteOnceAtOffsetZeroAndCentresTheBend) {
     param(ParamIndex::Bend).set_normalized(1.0f);
     const double f = 440.0 * std::pow(2.0, 0.3 / 12.0);
     run_mono(p, sine(8 * HOP, f, RATE), 512);
     ASSERT_EQ(p.sounding_note(), 69);
+    ASSERT_NE(p.last_bend(), 0.5f);
     p.reset();
     p.reset();
-    EXPECT_EQ(p.last_bend(), 0.5f);
     EventQueue q(8);
     std::vector<float> buf = sine(2 * HOP, 440, RATE);
     float* ch[] = {buf.data()};
     p.process({ch, 1, 2 * HOP}, q);
-    ASSERT_EQ(q.size(), 1u);
+    ASSERT_EQ(q.size(), 2u);
     EXPECT_EQ(q[0].kind, K::NoteOff);
     EXPECT_EQ(q[0].note, 69);
     EXPECT_EQ(q[0].timing, 0u);
     EXPECT_EQ(q[0].velocity, 0.5f);
+    EXPECT_EQ(q[1].kind, K::PitchBend); // the synth is not left bent for the next note
+    EXPECT_EQ(q[1].value, 0.5f);
+    EXPECT_EQ(q[1].timing, 0u);
+    EXPECT_EQ(p.last_bend(), 0.5f);
     EXPECT_EQ(p.meter()->note.load(), -1);
     q.clear();
     p.reset(); // nothing sounds now
@@ -250,21 +254,110 @@ TEST_F(ProcessorTest, ZeroSampleBlockSendsPendingNoteOffAndSwitchesMode) {
     EXPECT_EQ(p.tracker(dsp::TrackerMode::Melody)->settle_hops, 3u);
 }
 
-TEST_F(ProcessorTest, ModeSwitchLeavesTheNoteToTheNewTracker) {
+// A change of "bass", "octave" or "bend" while a note sounds is answered at offset 0 of the
+// block that first reads it: no note is left to a tracker that will never end it, and the bend
+// is always measured against the key that sounds.
+TEST_F(ProcessorTest, SettingsChangedWhileANoteSoundsAreAnsweredAtTheBlockStart) {
+    struct Case {
+        const char* name;
+        ParamIndex param;
+        float normalized;
+        std::vector<K> kinds;
+        std::vector<int> notes; // note of each note event, in order
+    };
+    const Case cases[] = {
+        {"bass on", ParamIndex::Bass, 1.0f, {K::NoteOff, K::PitchBend}, {69}},
+        {"octave +1", ParamIndex::Octave, 0.75f, {K::NoteOff, K::NoteOn}, {69, 81}},
+        {"octave -2", ParamIndex::Octave, 0.0f, {K::NoteOff, K::NoteOn}, {69, 45}},
+        {"bend off", ParamIndex::Bend, 0.0f, {K::PitchBend}, {}},
+    };
+    const double f = 440.0 * std::pow(2.0, 0.3 / 12.0); // 30 cents sharp: bent off centre
+    for (const Case& c : cases) {
+        Processor q;
+        q.initialize(static_cast<float>(RATE));
+        q.reset();
+        (*q.params())[ParamIndex::Bend].set_normalized(1.0f);
+        std::vector<float> tone = sine(20 * HOP, f, RATE);
+        run_mono(q, {tone.begin(), tone.begin() + 8 * HOP}, 512);
+        ASSERT_EQ(q.sounding_note(), 69) << c.name;
+        const float velocity = static_cast<float>(119) / 127.0f;
+
+        (*q.params())[c.param].set_normalized(c.normalized);
+        EventQueue out(16);
+        float* ch[] = {tone.data() + 8 * HOP};
+        q.process({ch, 1, 100}, out); // no hop completes: only the block-start answer
+        EXPECT_EQ(kinds({out.begin(), out.end()}), c.kinds) << c.name;
+        std::vector<int> notes;
+        for (const MidiOutEvent& e : out) {
+            EXPECT_EQ(e.timing, 0u) << c.name;
+            if (e.kind == K::NoteOn) {
+                EXPECT_EQ(e.velocity, velocity) << c.name << ": the moved note keeps its velocity";
+            }
+            if (e.kind == K::PitchBend) {
+                EXPECT_EQ(e.value, 0.5f) << c.name;
+            }
+            if (e.kind != K::PitchBend) {
+                notes.push_back(e.note);
+            }
+        }
+        EXPECT_EQ(notes, c.notes) << c.name;
+
+        // The rest of the tone: a moved note is bent as before, never pinned at an end.
+        const auto rest = run_mono(q, {tone.begin() + 8 * HOP + 100, tone.end()}, 512);
+        for (const MidiOutEvent& e : rest) {
+            if (e.kind == K::PitchBend) {
+                EXPECT_NEAR(e.value, 0.575f, 0.01f) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(ProcessorTest, AnOctaveShiftAtTheEndOfTheKeyRangeMovesNothing) {
+    param(ParamIndex::Octave).set_plain(10.0); // as a restored state may hold it
+    std::vector<float> tone = sine(9 * HOP, 440, RATE);
+    run_mono(p, {tone.begin(), tone.begin() + 8 * HOP}, 512);
+    ASSERT_EQ(p.sounding_note(), 127); // 69 + 120, limited
+    param(ParamIndex::Octave).set_plain(11.0);
+    EventQueue q(8);
+    float* ch[] = {tone.data() + 8 * HOP};
+    p.process({ch, 1, 100}, q);
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(p.sounding_note(), 127);
+}
+
+// While a note sounds or its note-off is pending, the status is a tail, so that a host that
+// puts quiet plug-ins to sleep keeps calling until the note-off is out.
+TEST_F(ProcessorTest, StatusIsATailWhileANoteIsOwed) {
+    std::vector<float> buf = sine(8 * HOP, 440, RATE);
+    float* first[] = {buf.data()};
+    float* second[] = {buf.data() + 4 * HOP};
+    EventQueue q(16);
+    EXPECT_EQ(p.process({first, 1, 4 * HOP}, q).status, ProcessStatus::Normal);
+    const ProcessResult sounding = p.process({second, 1, 4 * HOP}, q);
+    ASSERT_EQ(p.sounding_note(), 69);
+    EXPECT_EQ(sounding.status, ProcessStatus::Tail);
+    EXPECT_EQ(sounding.tail_samples, 6u * HOP); // default release: 5 hops at 48 kHz
+    EXPECT_EQ(sounding.tail_samples, note_tail_samples(*p.params(), static_cast<float>(RATE)));
+    p.reset();
+    EXPECT_EQ(p.process({first, 1, 0}, q).status, ProcessStatus::Normal); // the note-off is out
+}
+
+TEST_F(ProcessorTest, ModeSwitchEndsTheNoteThenTheNewTrackerTakesOver) {
     run_mono(p, sine(8 * HOP, 440, RATE), 512);
     ASSERT_EQ(p.sounding_note(), 69);
     param(ParamIndex::Bass).set_normalized(1.0f);
-    // Bass needs 8 hops for a frame: a 110 Hz tone starts note 45 there, ending 69 first.
+    // Bass needs 8 hops for a frame: a 110 Hz tone starts note 45 there.
     const auto events = run_mono(p, sine(16 * HOP, 110, RATE), 512);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].kind, K::NoteOff);
     EXPECT_EQ(events[0].note, 69);
+    EXPECT_EQ(events[0].timing, 0u);
     EXPECT_EQ(events[1].kind, K::NoteOn);
     EXPECT_EQ(events[1].note, 45);
-    EXPECT_GE(events[0].timing, 8 * HOP - 1);
+    EXPECT_GE(events[1].timing, 8 * HOP - 1);
 }
 
-TEST(Processor, InitializeReadsTheModeAndKeepsTheSoundingNote) {
+TEST(Processor, InitializeReadsTheModeAndEndsTheSoundingNote) {
     Processor p;
     (*p.params())[ParamIndex::Bass].set_normalized(1.0f);
     p.initialize(48000.0f);
@@ -272,10 +365,17 @@ TEST(Processor, InitializeReadsTheModeAndKeepsTheSoundingNote) {
     (*p.params())[ParamIndex::Bass].set_normalized(0.0f);
     p.initialize(48000.0f);
     p.reset();
+    EXPECT_FALSE(p.pending_note_off());
     run_mono(p, sine(8 * HOP, 440, RATE), 512);
+    // The new trackers know nothing of note 69: it ends at the start of the next block.
     p.initialize(44100.0f);
     EXPECT_EQ(p.sounding_note(), 69);
-    EXPECT_FALSE(p.pending_note_off());
+    EXPECT_TRUE(p.pending_note_off());
+    EventQueue q(8);
+    p.process({nullptr, 1, 0}, q);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].kind, K::NoteOff);
+    EXPECT_EQ(q[0].note, 69);
 }
 
 } // namespace

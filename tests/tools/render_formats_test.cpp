@@ -168,17 +168,6 @@ TEST(OutputConversions, NoteNamesTicksBendsAndVelocities) {
     EXPECT_EQ(tick_of(22, 44100), 0u); // 0.479 tick
     EXPECT_EQ(tick_of(24, 44100), 1u); // 0.522 tick
     EXPECT_EQ(tick_of(441000, 44100), 9600u);
-
-    EXPECT_EQ(bend_number(0.0f), 0);
-    EXPECT_EQ(bend_number(0.5f), 8192); // 8191.5 rounds away from zero
-    EXPECT_EQ(bend_number(1.0f), 16383);
-    EXPECT_EQ(bend_number(-0.5f), 0);
-    EXPECT_EQ(bend_number(1.5f), 16383);
-
-    EXPECT_EQ(note_on_velocity(0.0f), 1); // a note-on never has velocity 0
-    EXPECT_EQ(note_on_velocity(30.0f / 127.0f), 30);
-    EXPECT_EQ(note_on_velocity(1.0f), 127);
-    EXPECT_EQ(note_off_velocity(0.5f), 64);
 }
 
 } // namespace

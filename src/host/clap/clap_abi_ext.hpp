@@ -155,6 +155,10 @@ struct clap_plugin_tail {
     std::uint32_t(HUMMERLIN_CLAP_CALL* get)(const clap_plugin* plugin);
 };
 
+struct clap_host_tail {
+    void(HUMMERLIN_CLAP_CALL* changed)(const clap_host* host);
+};
+
 struct clap_plugin_render {
     bool(HUMMERLIN_CLAP_CALL* has_hard_realtime_requirement)(const clap_plugin* plugin);
     bool(HUMMERLIN_CLAP_CALL* set)(const clap_plugin* plugin, std::int32_t mode);
@@ -258,6 +262,11 @@ struct clap_host_voice_info {
     void(HUMMERLIN_CLAP_CALL* changed)(const clap_host* host);
 };
 
+struct clap_host_note_ports {
+    std::uint32_t(HUMMERLIN_CLAP_CALL* supported_dialects)(const clap_host* host);
+    void(HUMMERLIN_CLAP_CALL* rescan)(const clap_host* host, std::uint32_t flags);
+};
+
 // ---- Layout checks ----
 
 HUMMERLIN_CLAP_SIZE(clap_audio_port_info, 288, 8);
@@ -332,6 +341,8 @@ HUMMERLIN_CLAP_SIZE(clap_host_latency, 8, 8);
 HUMMERLIN_CLAP_AT(clap_host_latency, changed, 0);
 HUMMERLIN_CLAP_SIZE(clap_plugin_tail, 8, 8);
 HUMMERLIN_CLAP_AT(clap_plugin_tail, get, 0);
+HUMMERLIN_CLAP_SIZE(clap_host_tail, 8, 8);
+HUMMERLIN_CLAP_AT(clap_host_tail, changed, 0);
 
 HUMMERLIN_CLAP_SIZE(clap_plugin_render, 16, 8);
 HUMMERLIN_CLAP_AT(clap_plugin_render, has_hard_realtime_requirement, 0);
@@ -410,5 +421,9 @@ HUMMERLIN_CLAP_AT(clap_host_thread_check, is_audio_thread, 8);
 
 HUMMERLIN_CLAP_SIZE(clap_host_voice_info, 8, 8);
 HUMMERLIN_CLAP_AT(clap_host_voice_info, changed, 0);
+
+HUMMERLIN_CLAP_SIZE(clap_host_note_ports, 16, 8);
+HUMMERLIN_CLAP_AT(clap_host_note_ports, supported_dialects, 0);
+HUMMERLIN_CLAP_AT(clap_host_note_ports, rescan, 8);
 
 } // namespace hummerlin::host::clap

@@ -2,6 +2,7 @@
 
 #include "host/clap/clap_instance.hpp"
 #include "host/param_table.hpp"
+#include "lib/midi_bytes.hpp"
 #include "lib/param_values.hpp"
 
 #include <algorithm>
@@ -68,19 +69,18 @@ void deliver_gesture(ClapInstance& self, const clap_output_events* out, const Ge
     push(out, e.header);
 }
 
-void deliver_midi(const clap_output_events* out, const lib::MidiOutEvent& m,
+void deliver_midi_message(const clap_output_events* out, const lib::MidiOutEvent& m,
+                          std::uint32_t time) noexcept {
+    clap_event_midi e{};
+    e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+    e.port_index = 0;
+    const auto bytes = lib::midi_bytes(m);
+    std::copy(bytes.begin(), bytes.end(), e.data);
+    push(out, e.header);
+}
+
+void deliver_note(const clap_output_events* out, const lib::MidiOutEvent& m,
                   std::uint32_t time) noexcept {
-    if (m.kind == lib::MidiEventKind::PitchBend) {
-        const std::uint16_t b = pitch_bend_number(m.value);
-        clap_event_midi e{};
-        e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-        e.port_index = 0;
-        e.data[0] = static_cast<std::uint8_t>(0xE0 | (m.channel & 0x0F));
-        e.data[1] = static_cast<std::uint8_t>(b & 0x7F);
-        e.data[2] = static_cast<std::uint8_t>(b >> 7);
-        push(out, e.header);
-        return;
-    }
     clap_event_note e{};
     const std::uint16_t type =
         m.kind == lib::MidiEventKind::NoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
@@ -91,6 +91,25 @@ void deliver_midi(const clap_output_events* out, const lib::MidiOutEvent& m,
     e.key = m.note;
     e.velocity = static_cast<double>(m.velocity);
     push(out, e.header);
+}
+
+/// Pitch bend is a MIDI message in every dialect; notes go as the host's dialect wants them.
+void deliver_midi(const clap_output_events* out, const lib::MidiOutEvent& m, std::uint32_t time,
+                  NoteDialect dialect) noexcept {
+    if (m.kind == lib::MidiEventKind::PitchBend) {
+        deliver_midi_message(out, m, time);
+        return;
+    }
+    switch (dialect) {
+    case NoteDialect::Clap:
+        deliver_note(out, m, time);
+        break;
+    case NoteDialect::Midi:
+        deliver_midi_message(out, m, time);
+        break;
+    case NoteDialect::None:
+        break;
+    }
 }
 
 } // namespace
@@ -153,14 +172,9 @@ void deliver_output(ClapInstance& self, const clap_output_events* out, std::uint
         const std::uint64_t at = std::uint64_t{start} + m.timing;
         const std::uint32_t time =
             frames == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(at, frames - 1));
-        deliver_midi(out, m, time);
+        deliver_midi(out, m, time, self.note_dialect());
     }
     events.clear();
-}
-
-std::uint16_t pitch_bend_number(float value) noexcept {
-    const std::int32_t b = lib::round_to_i32(static_cast<double>(value) * 16383.0);
-    return static_cast<std::uint16_t>(std::clamp(b, 0, 16383));
 }
 
 } // namespace hummerlin::host::clap

@@ -38,12 +38,9 @@ void apply_input_event(ClapInstance& self, const clap_event_header* event,
 
 /// Output event delivery for a block part starting at `start` of a `frames`-long block:
 /// queued editor gestures first (time `start`; a value also takes effect now), then the core's
-/// MIDI events at min(start + timing, frames - 1) (0 when frames is 0). The queue is emptied
-/// even when there is no list to push to.
+/// MIDI events at min(start + timing, frames - 1) (0 when frames is 0), notes in the instance's
+/// note dialect. The queue is emptied even when there is no list to push to.
 void deliver_output(ClapInstance& self, const clap_output_events* out, std::uint32_t start,
                     std::uint32_t frames) noexcept;
-
-/// 14-bit pitch-bend number of a bend position 0..1, rounded half away from zero, limited.
-std::uint16_t pitch_bend_number(float value) noexcept;
 
 } // namespace hummerlin::host::clap

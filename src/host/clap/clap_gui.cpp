@@ -91,8 +91,13 @@ bool HUMMERLIN_CLAP_CALL gui_false(const clap_plugin*) {
     return false;
 }
 
-bool HUMMERLIN_CLAP_CALL gui_get_resize_hints(const clap_plugin*, clap_gui_resize_hints*) {
-    return false;
+// The editor has one size per scale: hosts are told it cannot be resized, in either direction.
+bool HUMMERLIN_CLAP_CALL gui_get_resize_hints(const clap_plugin* p, clap_gui_resize_hints* hints) {
+    if (ClapInstance::from(p) == nullptr || hints == nullptr) {
+        return false;
+    }
+    *hints = clap_gui_resize_hints{false, false, false, 1, 1};
+    return true;
 }
 
 bool HUMMERLIN_CLAP_CALL gui_adjust_size(const clap_plugin*, std::uint32_t*, std::uint32_t*) {

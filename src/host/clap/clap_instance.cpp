@@ -102,6 +102,8 @@ bool ClapInstance::init() noexcept {
     host_ext_.timer = host_extension<clap_host_timer_support>(host_, CLAP_EXT_TIMER_SUPPORT);
     host_ext_.posix_fd =
         host_extension<clap_host_posix_fd_support>(host_, CLAP_EXT_POSIX_FD_SUPPORT);
+    host_ext_.note_ports = host_extension<clap_host_note_ports>(host_, CLAP_EXT_NOTE_PORTS);
+    host_ext_.tail = host_extension<clap_host_tail>(host_, CLAP_EXT_TAIL);
     initialized_ = true;
     return true;
 }
@@ -120,8 +122,14 @@ bool ClapInstance::activate(double sample_rate, std::uint32_t, std::uint32_t max
         !(sample_rate <= std::numeric_limits<float>::max())) {
         return false;
     }
+    std::optional<std::uint32_t> dialects;
+    if (host_ext_.note_ports != nullptr && host_ext_.note_ports->supported_dialects != nullptr) {
+        dialects = host_ext_.note_ports->supported_dialects(host_);
+    }
+    note_dialect_ = choose_note_dialect(dialects);
     try {
         core_.set_setup({static_cast<float>(sample_rate), max_frames, render_mode_});
+        reported_tail_ = core_.tail_samples();
         return core_.activate();
     } catch (...) {
         core_.deactivate();
@@ -158,6 +166,14 @@ void ClapInstance::queue_gesture(const GestureEvent& e) noexcept {
         host_ext_.params->request_flush != nullptr) {
         host_ext_.params->request_flush(host_);
     }
+}
+
+NoteDialect choose_note_dialect(std::optional<std::uint32_t> supported) noexcept {
+    if (!supported || (*supported & CLAP_NOTE_DIALECT_CLAP) != 0) {
+        return NoteDialect::Clap;
+    }
+    // A host that takes MIDI but not CLAP notes would read a CLAP velocity of 0..1 as 0 or 1.
+    return (*supported & CLAP_NOTE_DIALECT_MIDI) != 0 ? NoteDialect::Midi : NoteDialect::None;
 }
 
 namespace {

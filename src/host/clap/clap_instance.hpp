@@ -10,6 +10,7 @@
 #include "lib/parameter_gestures.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace hummerlin::host::clap {
 
@@ -27,7 +28,15 @@ struct HostExtensions {
     const clap_host_thread_check* thread_check = nullptr;
     const clap_host_timer_support* timer = nullptr;
     const clap_host_posix_fd_support* posix_fd = nullptr;
+    const clap_host_note_ports* note_ports = nullptr;
+    const clap_host_tail* tail = nullptr;
 };
+
+/// How notes reach the host's note port, chosen at activation from the dialects it takes.
+enum class NoteDialect : std::uint8_t { Clap, Midi, None };
+
+/// The dialect for a host's `supported_dialects` answer (`nullopt`: the host does not say).
+NoteDialect choose_note_dialect(std::optional<std::uint32_t> supported) noexcept;
 
 /// The editor window's hosting state (main thread only).
 struct GuiHosting {
@@ -57,6 +66,9 @@ public:
     EditorBridge* editor() noexcept { return editor_.get(); }
     GuiHosting& gui() noexcept { return gui_; }
 
+    /// Read by the audio thread; written at activation, while no processing runs.
+    NoteDialect note_dialect() const noexcept { return note_dialect_; }
+
     void set_render_mode(ProcessMode mode) noexcept;
     ProcessMode render_mode() const noexcept { return render_mode_; }
 
@@ -82,12 +94,15 @@ public:
 
 private:
     void queue_gesture(const GestureEvent& e) noexcept;
+    void notify_tail_change() noexcept;
 
     clap_plugin plugin_;
     const clap_host* host_;
     HostExtensions host_ext_;
     bool initialized_ = false;
     ProcessMode render_mode_ = ProcessMode::Realtime;
+    NoteDialect note_dialect_ = NoteDialect::Clap;
+    std::uint32_t reported_tail_ = 0; // audio thread: the tail the host was last told of
     PluginCore core_;
     GestureQueue gestures_;
     std::unique_ptr<EditorBridge> editor_;

@@ -77,7 +77,21 @@ clap_process_status ClapInstance::process(const clap_process& p) noexcept {
         start = end;
     } while (start < frames);
     core_.set_last_status(last);
+    notify_tail_change();
     return to_clap_status(last);
+}
+
+void ClapInstance::notify_tail_change() noexcept {
+    // A release changed by automation lengthens or shortens the tail; hosts that cache it
+    // are told, so a sleeping host never cuts a note-off short.
+    const std::uint32_t tail = core_.tail_samples();
+    if (tail == reported_tail_) {
+        return;
+    }
+    reported_tail_ = tail;
+    if (host_ext_.tail != nullptr && host_ext_.tail->changed != nullptr) {
+        host_ext_.tail->changed(host_);
+    }
 }
 
 void ClapInstance::flush(const clap_input_events* in_events,

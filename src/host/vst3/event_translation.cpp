@@ -1,6 +1,6 @@
 #include "host/vst3/event_translation.hpp"
 
-#include "lib/param_values.hpp"
+#include "lib/midi_bytes.hpp"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
@@ -10,11 +10,6 @@ namespace hummerlin::host::vst3 {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-std::uint32_t bend_number(float value) noexcept {
-    const std::int32_t b = lib::round_to_i32(static_cast<double>(value) * 16383.0);
-    return static_cast<std::uint32_t>(std::clamp<std::int32_t>(b, 0, 16383));
-}
 
 Event to_vst3_event(const lib::MidiOutEvent& e, std::int32_t num_samples) noexcept {
     Event out{};
@@ -36,7 +31,7 @@ Event to_vst3_event(const lib::MidiOutEvent& e, std::int32_t num_samples) noexce
         out.noteOff = {e.channel, e.note, e.velocity, note_id, 0.0f};
         break;
     case lib::MidiEventKind::PitchBend: {
-        const std::uint32_t b = bend_number(e.value);
+        const std::uint32_t b = lib::pitch_bend_number(e.value);
         out.type = Event::kLegacyMIDICCOutEvent;
         out.midiCCOut = {static_cast<uint8>(kPitchBend), static_cast<int8>(e.channel),
                          static_cast<int8>(b & 0x7F), static_cast<int8>((b >> 7) & 0x7F)};

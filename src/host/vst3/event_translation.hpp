@@ -11,9 +11,6 @@
 
 namespace hummerlin::host::vst3 {
 
-/// value x 16383, rounded half away from zero, limited to 0..16383.
-std::uint32_t bend_number(float value) noexcept;
-
 /// The host event for `e` in a block of `num_samples` samples: the offset is limited to the
 /// block's last sample (0 for an empty block).
 Steinberg::Vst::Event to_vst3_event(const lib::MidiOutEvent& e, std::int32_t num_samples) noexcept;

@@ -31,6 +31,21 @@ HostBuffers buffers_of(const ProcessData& data) noexcept {
     return b;
 }
 
+/// Output silence flags after a block: with pass-through off every channel is silent; with it
+/// on, the layout's channels carry the input (silent where the input was) and the rest are
+/// silenced.
+uint64 output_silence(const ProcessData& data, bool thru, std::uint32_t layout_channels) noexcept {
+    const auto channels = static_cast<std::uint32_t>(data.outputs[0].numChannels);
+    const uint64 all = channels >= 64 ? ~uint64{0} : (uint64{1} << channels) - 1;
+    if (!thru) {
+        return all;
+    }
+    const uint64 covered = layout_channels >= 64 ? ~uint64{0} : (uint64{1} << layout_channels) - 1;
+    const bool has_input = data.inputs != nullptr && data.numInputs > 0;
+    const uint64 input_silent = has_input ? data.inputs[0].silenceFlags : all;
+    return all & ((input_silent & covered) | ~covered);
+}
+
 ProcessMode mode_of(int32 vst_mode) noexcept {
     switch (vst_mode) {
     case kPrefetch:
@@ -144,6 +159,10 @@ tresult PLUGIN_API Instance::process(ProcessData& data) {
         core_.set_last_status(result);
         if (result.status == lib::ProcessStatus::Error) {
             return kResultFalse;
+        }
+        if (data.outputs[0].numChannels > 0) {
+            data.outputs[0].silenceFlags = output_silence(data, core_.processor().passed_audio(),
+                                                          core_.layout().get().channels);
         }
     }
 
