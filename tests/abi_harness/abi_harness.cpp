@@ -106,7 +106,9 @@ ClapOutputEvents::ClapOutputEvents() : events_(CAPACITY) {
         out.type = e->type;
         out.time = e->time;
         if (e->type == clap::CLAP_EVENT_NOTE_ON || e->type == clap::CLAP_EVENT_NOTE_OFF) {
-            out.key = reinterpret_cast<const clap::clap_event_note*>(e)->key;
+            const auto* note = reinterpret_cast<const clap::clap_event_note*>(e);
+            out.key = note->key;
+            out.velocity = note->velocity;
         } else if (e->type == clap::CLAP_EVENT_MIDI) {
             std::memcpy(out.midi, reinterpret_cast<const clap::clap_event_midi*>(e)->data, 3);
         } else if (e->type == clap::CLAP_EVENT_PARAM_VALUE) {
@@ -124,7 +126,14 @@ ClapOutputEvents::ClapOutputEvents() : events_(CAPACITY) {
 
 // ---------------------------------------------------------------- CLAP host and plug-in
 
-ClapHost::ClapHost() {
+ClapHost::ClapHost(std::optional<std::uint32_t> note_dialects) : note_dialects_(note_dialects) {
+    tail_.changed = [](const clap::clap_host* h) {
+        static_cast<ClapHost*>(h->host_data)->tail_changes.fetch_add(1);
+    };
+    note_ports_.supported_dialects = [](const clap::clap_host* h) {
+        return static_cast<const ClapHost*>(h->host_data)->note_dialects_.value_or(0);
+    };
+    note_ports_.rescan = [](const clap::clap_host*, std::uint32_t) {};
     params_.rescan = [](const clap::clap_host*, std::uint32_t) {};
     params_.clear = [](const clap::clap_host*, clap::clap_id, std::uint32_t) {};
     params_.request_flush = [](const clap::clap_host* h) {
@@ -137,8 +146,18 @@ ClapHost::ClapHost() {
     host_.url = "";
     host_.version = "1";
     host_.get_extension = [](const clap::clap_host* h, const char* id) -> const void* {
-        if (id != nullptr && std::strcmp(id, clap::CLAP_EXT_PARAMS) == 0) {
-            return &static_cast<const ClapHost*>(h->host_data)->params_;
+        const auto* self = static_cast<const ClapHost*>(h->host_data);
+        if (id == nullptr) {
+            return nullptr;
+        }
+        if (std::strcmp(id, clap::CLAP_EXT_PARAMS) == 0) {
+            return &self->params_;
+        }
+        if (std::strcmp(id, clap::CLAP_EXT_TAIL) == 0) {
+            return &self->tail_;
+        }
+        if (std::strcmp(id, clap::CLAP_EXT_NOTE_PORTS) == 0 && self->note_dialects_) {
+            return &self->note_ports_;
         }
         return nullptr;
     };
@@ -151,7 +170,7 @@ ClapHost::ClapHost() {
     };
 }
 
-ClapPlugin::ClapPlugin() {
+ClapPlugin::ClapPlugin(std::optional<std::uint32_t> note_dialects) : host_(note_dialects) {
     if (!clap_entry.init("hummerlin-tests")) {
         throw std::runtime_error("clap_entry.init failed");
     }
@@ -467,13 +486,16 @@ bool Vst3Plugin::load(std::string_view bytes, std::int32_t max_read) const {
 }
 
 tresult Vst3Plugin::process(AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
-                            Vst::IEventList* out_events) {
+                            Vst::IEventList* out_events, std::uint64_t input_silence,
+                            std::uint64_t* output_silence) {
     Vst::AudioBusBuffers in_bus;
     in_bus.numChannels = static_cast<int32>(buffers.channels());
     in_bus.channelBuffers32 = buffers.in_ptrs();
+    in_bus.silenceFlags = input_silence;
     Vst::AudioBusBuffers out_bus;
     out_bus.numChannels = static_cast<int32>(buffers.channels());
     out_bus.channelBuffers32 = buffers.out_ptrs();
+    out_bus.silenceFlags = 0xDEADBEEF; // whatever was left there: the plug-in must set it
     Vst::ProcessData data;
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
@@ -484,7 +506,11 @@ tresult Vst3Plugin::process(AudioBuffers& buffers, std::int32_t n, Vst::IParamet
     data.outputs = &out_bus;
     data.inputParameterChanges = changes;
     data.outputEvents = out_events;
-    return processor_->process(data);
+    const tresult r = processor_->process(data);
+    if (output_silence != nullptr) {
+        *output_silence = out_bus.silenceFlags;
+    }
+    return r;
 }
 
 } // namespace hummerlin::abi_test

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,7 @@ struct ClapOutEvent {
     std::uint16_t type;
     std::uint32_t time;
     std::int16_t key;       // notes
+    double velocity;        // notes
     std::uint8_t midi[3];   // MIDI
     std::uint32_t param_id; // parameter value and gesture events
     double value;           // parameter value events
@@ -143,24 +145,30 @@ private:
     std::size_t dropped_ = 0;
 };
 
-/// A CLAP host with the params host extension (its requests are only counted).
+/// A CLAP host with the params and tail host extensions (their requests are only counted),
+/// and the note-ports extension when it is given the note dialects it takes.
 class ClapHost {
 public:
-    ClapHost();
+    explicit ClapHost(std::optional<std::uint32_t> note_dialects = std::nullopt);
     const clap::clap_host* abi() const noexcept { return &host_; }
     std::atomic<int> flush_requests{0};
     std::atomic<int> process_requests{0};
     std::atomic<int> callback_requests{0};
+    std::atomic<int> tail_changes{0};
 
 private:
     clap::clap_host host_;
     clap::clap_host_params params_;
+    clap::clap_host_tail tail_;
+    clap::clap_host_note_ports note_ports_;
+    std::optional<std::uint32_t> note_dialects_;
 };
 
-/// One CLAP instance made through clap_entry and its factory, initialised.
+/// One CLAP instance made through clap_entry and its factory, initialised, in a host that
+/// takes `note_dialects` (no note-ports extension when absent).
 class ClapPlugin {
 public:
-    ClapPlugin();
+    explicit ClapPlugin(std::optional<std::uint32_t> note_dialects = std::nullopt);
     ~ClapPlugin();
     ClapPlugin(const ClapPlugin&) = delete;
     ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -174,6 +182,7 @@ public:
         return ports_config_;
     }
     ClapHost& host() noexcept { return host_; }
+    const ClapHost& host() const noexcept { return host_; }
 
     /// The saved state bytes (length prefix included), or nothing when save failed.
     bool save(std::string& out) const;
@@ -312,9 +321,11 @@ public:
     bool save(std::string& out) const;
     bool load(std::string_view bytes, std::int32_t max_read = 0x7FFFFFFF) const;
 
-    /// One process call over `n` samples of `buffers`.
+    /// One process call over `n` samples of `buffers`, the input marked with `input_silence`;
+    /// the output's silence flags as the plug-in left them go to `output_silence` when given.
     tresult process(AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
-                    Vst::IEventList* out_events);
+                    Vst::IEventList* out_events, std::uint64_t input_silence = 0,
+                    std::uint64_t* output_silence = nullptr);
 
 private:
     Vst3ComponentHandler handler_;

@@ -14,6 +14,8 @@
 #include "host/param_table.hpp"
 #include "lib/parameter_set.hpp"
 
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,7 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using lib::ParamIndex;
 
-constexpr std::size_t BASS = static_cast<std::size_t>(ParamIndex::Bass);
 constexpr std::array<double, 5> RATES = {44100.0, 48000.0, 96000.0, 22050.0, 8000.0};
 constexpr std::array<std::uint32_t, 12> BLOCKS = {0,   1,   7,   64,   128,  256,
                                                   511, 512, 513, 1000, 2048, 4096};
@@ -83,6 +84,7 @@ struct NoteLedger {
     int ons = 0;
     int offs = 0;
     int violations = 0; // note-off without note-on, a second note-on, or two notes at once
+    int bend = 8192;    // the 14-bit bend the synth last heard
 
     void on(int key) {
         ++ons;
@@ -178,11 +180,9 @@ float expected_after(std::size_t slot, float v) {
     return fresh.at(slot).normalized();
 }
 
-/// Any slot but "bass": a mode switch in the middle of a note leaves that note to the next
-/// note or reset, by design, which would read as a hanging note once the input falls silent.
+/// Any of the nine, "bass" included: a mode switch ends the sounding note.
 std::size_t random_slot(std::uint32_t r) {
-    const std::size_t s = r % (lib::PARAM_COUNT - 1);
-    return s >= BASS ? s + 1 : s;
+    return r % lib::PARAM_COUNT;
 }
 
 // ---------------------------------------------------------------- CLAP
@@ -247,6 +247,8 @@ TEST(AbiStress, ClapHostThreads) {
                     notes.on(e.key);
                 } else if (e.type == clap::CLAP_EVENT_NOTE_OFF) {
                     notes.off(e.key);
+                } else if (e.type == clap::CLAP_EVENT_MIDI && (e.midi[0] & 0xF0) == 0xE0) {
+                    notes.bend = e.midi[1] | (e.midi[2] << 7);
                 }
             }
             fig.events += out.size();
@@ -337,9 +339,6 @@ TEST(AbiStress, ClapHostThreads) {
     // Last values, through the host's automation lane.
     std::array<float, lib::PARAM_COUNT> expected{};
     for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
-        if (slot == BASS) {
-            continue;
-        }
         const float v = grid_value(slot, rng.next_random());
         expected[slot] = expected_after(slot, v);
         automation.post(slot, v);
@@ -360,10 +359,8 @@ TEST(AbiStress, ClapHostThreads) {
     EXPECT_EQ(notes.count(), 0) << "a note-on without its note-off after 3 s of silence";
     EXPECT_EQ(notes.ons, notes.offs);
     EXPECT_GT(notes.ons, 0);
+    EXPECT_EQ(notes.bend, 8192) << "the synth is left bent";
     for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
-        if (slot == BASS) {
-            continue;
-        }
         double v = -1.0;
         ASSERT_TRUE(plugin.params().get_value(p, host::HOST_PARAMS[slot].id, &v));
         EXPECT_EQ(static_cast<float>(v / host::HOST_PARAMS[slot].clap_max()), expected[slot])
@@ -433,6 +430,9 @@ TEST(AbiStress, Vst3HostThreads) {
                     notes.on(e.noteOn.pitch);
                 } else if (e.type == Vst::Event::kNoteOffEvent) {
                     notes.off(e.noteOff.pitch);
+                } else if (e.type == Vst::Event::kLegacyMIDICCOutEvent &&
+                           e.midiCCOut.controlNumber == Vst::kPitchBend) {
+                    notes.bend = (e.midiCCOut.value & 0x7F) | ((e.midiCCOut.value2 & 0x7F) << 7);
                 }
             }
             fig.events += static_cast<std::uint64_t>(out.count);
@@ -518,9 +518,6 @@ TEST(AbiStress, Vst3HostThreads) {
     ctl.wait_blocks(8);
     std::array<float, lib::PARAM_COUNT> expected{};
     for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
-        if (slot == BASS) {
-            continue;
-        }
         const float v = grid_value(slot, rng.next_random());
         expected[slot] = expected_after(slot, v);
         ASSERT_EQ(controller->setParamNormalized(host::HOST_PARAMS[slot].id, v), kResultOk);
@@ -542,11 +539,9 @@ TEST(AbiStress, Vst3HostThreads) {
     EXPECT_EQ(notes.count(), 0) << "a note-on without its note-off after 3 s of silence";
     EXPECT_EQ(notes.ons, notes.offs);
     EXPECT_GT(notes.ons, 0);
+    EXPECT_EQ(notes.bend, 8192) << "the synth is left bent";
     EXPECT_GT(plugin.handler().performs.load(), 0);
     for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
-        if (slot == BASS) {
-            continue;
-        }
         EXPECT_EQ(static_cast<float>(controller->getParamNormalized(host::HOST_PARAMS[slot].id)),
                   expected[slot])
             << lib::PARAM_SPECS[slot].id;

@@ -93,16 +93,17 @@ void deliver_note(const clap_output_events* out, const lib::MidiOutEvent& m,
     push(out, e.header);
 }
 
-/// Pitch bend is a MIDI message in every dialect; notes go as the host's dialect wants them.
+/// Pitch bend is a MIDI message in both dialects; notes go as the host's dialect wants them. A
+/// host that takes neither gets nothing on the note port.
 void deliver_midi(const clap_output_events* out, const lib::MidiOutEvent& m, std::uint32_t time,
                   NoteDialect dialect) noexcept {
-    if (m.kind == lib::MidiEventKind::PitchBend) {
-        deliver_midi_message(out, m, time);
-        return;
-    }
     switch (dialect) {
     case NoteDialect::Clap:
-        deliver_note(out, m, time);
+        if (m.kind == lib::MidiEventKind::PitchBend) {
+            deliver_midi_message(out, m, time);
+        } else {
+            deliver_note(out, m, time);
+        }
         break;
     case NoteDialect::Midi:
         deliver_midi_message(out, m, time);
