@@ -10,18 +10,15 @@
 // production path and returns bit-identical results for finite input.
 
 #include "dsp/fft_tables.hpp"
+#include "dsp/pitch_estimate.hpp"
 
 #include <cstddef>
 #include <vector>
 
 namespace hummerlin::dsp {
 
-struct PitchEstimate {
-    float pitch = 0.0f;      // fractional MIDI note number, 0 = no pitch
-    float confidence = 0.0f; // 0 .. 1, 0 when there is no pitch
-};
-
-struct PitchDetector {
+class PitchDetector {
+public:
     PitchDetector(std::size_t frame_size, float sample_rate, float min_freq, float max_freq);
 
     /// Analyses `frame` (frame_size samples, oldest first).
@@ -38,6 +35,10 @@ struct PitchDetector {
     std::size_t min_lag;
     std::size_t max_lag;
     FftTables tables;
+
+private:
+    PitchEstimate finish(std::size_t tau) const noexcept;
+
     std::vector<double> work_re;
     std::vector<double> work_im;
     std::vector<double> corr_re;
@@ -48,9 +49,6 @@ struct PitchDetector {
     static constexpr std::size_t LINE_SLACK = 8;
     std::vector<double> spectrum;
     std::vector<double> correlation;
-
-private:
-    PitchEstimate finish(std::size_t tau) const noexcept;
 };
 
 } // namespace hummerlin::dsp

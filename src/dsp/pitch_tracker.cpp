@@ -38,10 +38,7 @@ PitchTracker::PitchTracker(TrackerMode mode, float sample_rate)
 void PitchTracker::reset() noexcept {
     std::fill(ring_.begin(), ring_.end(), 0.0f);
     filled_ = 0;
-    current_note_ = -1;
-    unvoiced_hops_ = 0;
-    onset_history_.clear();
-    candidates_.clear();
+    notes_.reset();
     level_db = -120.0f;
     pitch = 0.0f;
     confidence_ = 0.0f;
@@ -80,14 +77,8 @@ void PitchTracker::process_hop(const float* hop, TrackerNotes& out) noexcept {
     confidence_ = estimate.confidence;
 
     // 4. Note decisions.
-    track_notes(estimate.confidence, out);
-}
-
-void PitchTracker::track_hop(float level, PitchEstimate estimate, TrackerNotes& out) noexcept {
-    level_db = level;
-    pitch = estimate.pitch;
-    confidence_ = estimate.confidence;
-    track_notes(estimate.confidence, out);
+    const NoteSettings settings{gate_db, split_cents, min_confidence, settle_hops, release_hops};
+    notes_.step(level_db, estimate, settings, out);
 }
 
 } // namespace hummerlin::dsp

@@ -1,9 +1,9 @@
 #pragma once
-// PitchTracker: per-mode level meter, YIN pitch estimator and monophonic note state machine.
-// Fed 512-sample mono hops; appends TrackerNote decisions. All memory is allocated at
-// construction; reset() and process_hop() allocate nothing.
+// PitchTracker: per-mode level meter and YIN pitch estimator feeding the note state machine
+// (NoteTracker). Fed 512-sample mono hops; appends TrackerNote decisions. All memory is
+// allocated at construction; reset() and process_hop() allocate nothing.
 
-#include "dsp/note_history.hpp"
+#include "dsp/note_tracker.hpp"
 #include "dsp/pitch_detector.hpp"
 #include "dsp/tracker_note.hpp"
 
@@ -41,11 +41,6 @@ public:
     float level_db = -120.0f;
     float pitch = 0.0f;
 
-    /// Runs the note decisions alone on given analysis results, as the last step of a hop
-    /// that measured `level` and estimated `estimate`: sets `level_db` and `pitch`, then
-    /// appends 0..2 records. Lets callers drive the state machine without audio.
-    void track_hop(float level, PitchEstimate estimate, TrackerNotes& out) noexcept;
-
     /// Which implementation of the frame analysis runs. Both give identical results; the
     /// reference is the plain transcription kept for tests and benchmarks.
     enum class AnalysisPath { Fast, Reference };
@@ -56,38 +51,23 @@ public:
     TrackerMode mode() const noexcept { return mode_; }
     std::size_t frame_size() const noexcept { return detector_.frame_size; }
     std::size_t filled() const noexcept { return filled_; }
-    std::int32_t current_note() const noexcept { return current_note_; }
-    std::uint32_t unvoiced_hops() const noexcept { return unvoiced_hops_; }
+    std::int32_t current_note() const noexcept { return notes_.current_note(); }
+    std::uint32_t unvoiced_hops() const noexcept { return notes_.unvoiced_hops(); }
     /// Confidence of the last hop's pitch estimate (0 when it had none).
     float confidence() const noexcept { return confidence_; }
     const PitchDetector& detector() const noexcept { return detector_; }
-    std::size_t onset_history_size() const noexcept { return onset_history_.size(); }
-    std::size_t candidates_size() const noexcept { return candidates_.size(); }
+    std::size_t onset_history_size() const noexcept { return notes_.onset_history_size(); }
+    std::size_t candidates_size() const noexcept { return notes_.candidates_size(); }
     const float* ring() const noexcept { return ring_.data(); }
 
-    /// Value at position n/2 of `values[0..n)` sorted ascending (n = 2..16): the middle value,
-    /// or the upper middle one for an even count.
-    static float median(const float* values, std::size_t n) noexcept;
-
 private:
-    struct Candidate {
-        float pitch = 0.0f;
-        float confidence = 0.0f;
-    };
-
     float measure_level() const noexcept;
-    void track_notes(float confidence, TrackerNotes& out) noexcept;
-    void start_note(float p, TrackerNotes& out) noexcept;
-    std::size_t window() const noexcept;
 
     TrackerMode mode_;
     PitchDetector detector_;
     std::vector<float> ring_;
     std::size_t filled_ = 0;
-    NoteHistory<float> onset_history_;
-    NoteHistory<Candidate> candidates_;
-    std::int32_t current_note_ = -1;
-    std::uint32_t unvoiced_hops_ = 0;
+    NoteTracker notes_;
     float confidence_ = 0.0f;
     AnalysisPath path_ = AnalysisPath::Fast;
 };

@@ -122,11 +122,11 @@ class NoteLogic : public ::testing::Test {
 protected:
     std::vector<TrackerNote> feed(float pitch, float confidence, float level = -20.0f) {
         TrackerNotes notes;
-        tracker.track_hop(level, PitchEstimate{pitch, confidence}, notes);
+        tracker.step(level, PitchEstimate{pitch, confidence}, settings, notes);
         return {notes.begin(), notes.end()};
     }
     void start(float pitch) {
-        for (std::size_t i = 0; i + 1 < tracker.settle_hops; ++i) {
+        for (std::size_t i = 0; i + 1 < settings.settle_hops; ++i) {
             ASSERT_TRUE(feed(pitch, 0.9f).empty());
         }
         const auto notes = feed(pitch, 0.9f);
@@ -134,7 +134,8 @@ protected:
         ASSERT_EQ(notes[0].flags, 0);
     }
 
-    PitchTracker tracker{TrackerMode::Melody, 48000.0f};
+    NoteTracker tracker;
+    NoteSettings settings;
 };
 
 TEST(NoteMedian, SortedPositionHalfN) {
@@ -151,12 +152,12 @@ TEST(NoteMedian, SortedPositionHalfN) {
         {{16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 9.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PitchTracker::median(c.values.data(), c.values.size()), c.expected);
+        EXPECT_EQ(NoteTracker::median(c.values.data(), c.values.size()), c.expected);
     }
 }
 
 TEST_F(NoteLogic, EvenWindowUsesTheUpperMiddlePitch) {
-    tracker.settle_hops = 4;
+    settings.settle_hops = 4;
     EXPECT_TRUE(feed(60.1f, 0.9f).empty());
     EXPECT_TRUE(feed(60.2f, 0.9f).empty());
     EXPECT_TRUE(feed(60.6f, 0.9f).empty());
@@ -255,7 +256,7 @@ TEST_F(NoteLogic, ConfidenceFailureCountsAsUnvoiced) {
 }
 
 TEST_F(NoteLogic, HoldConfidenceHasAFloor) {
-    tracker.min_confidence = 0.3f; // 0.3 - 0.2 = 0.1, raised to 0.15
+    settings.min_confidence = 0.3f; // 0.3 - 0.2 = 0.1, raised to 0.15
     start(60.0f);
     EXPECT_TRUE(feed(60.0f, 0.15f).empty());
     EXPECT_EQ(tracker.unvoiced_hops(), 0u);
@@ -287,7 +288,7 @@ TEST_F(NoteLogic, VelocityScale) {
     };
     for (const Case& c : cases) {
         tracker.reset();
-        tracker.gate_db = c.gate;
+        settings.gate_db = c.gate;
         feed(60.0f, 0.9f, c.level);
         feed(60.0f, 0.9f, c.level);
         const auto notes = feed(60.0f, 0.9f, c.level);
@@ -313,7 +314,7 @@ TEST_F(NoteLogic, NoteNumbersAreRoundedAndLimited) {
 }
 
 TEST_F(NoteLogic, LargestWindowFitsTheHistories) {
-    tracker.settle_hops = 40; // window limited to 16
+    settings.settle_hops = 40; // window limited to 16
     for (int i = 0; i < 15; ++i) {
         ASSERT_TRUE(feed(60.0f, 0.9f).empty());
     }

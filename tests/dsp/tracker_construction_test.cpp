@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace hummerlin::dsp {
 namespace {
 
@@ -27,7 +29,7 @@ TEST(PitchTrackerConstruction, LagRangesPerModeAndRate) {
     };
     for (const Case& c : cases) {
         const PitchTracker t(c.mode, c.sample_rate);
-        const PitchDetector& d = t.detector();
+        PitchDetector d = t.detector();
         SCOPED_TRACE(testing::Message() << "sr=" << c.sample_rate << " frame=" << c.frame);
         EXPECT_EQ(t.frame_size(), c.frame);
         EXPECT_EQ(d.half_size, c.frame / 2);
@@ -36,8 +38,11 @@ TEST(PitchTrackerConstruction, LagRangesPerModeAndRate) {
         EXPECT_EQ(d.sample_rate, static_cast<double>(c.sample_rate));
         EXPECT_EQ(d.threshold, 0.15);
         EXPECT_EQ(t.ms_per_hop, 512000.0f / c.sample_rate);
-        EXPECT_EQ(d.work_re.size(), c.frame);
-        EXPECT_EQ(d.cmnd.size(), c.frame / 2);
+        // The work buffers have their full length from the start: both paths analyse a whole
+        // frame at once (a short buffer would be caught by the sanitizers).
+        const std::vector<float> silence(c.frame, 0.0f);
+        EXPECT_EQ(d.estimate(silence.data()).pitch, 0.0f);
+        EXPECT_EQ(d.estimate_reference(silence.data()).pitch, 0.0f);
     }
 }
 

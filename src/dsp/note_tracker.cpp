@@ -1,7 +1,7 @@
-// The tracker's note state machine: onset settling, release, re-articulation and new-note
-// candidates with an octave guard. Runs as the last step of every hop.
+// The note state machine: onset settling, release, re-articulation and new-note candidates
+// with an octave guard. A tracker runs it as the last step of every hop.
 
-#include "dsp/pitch_tracker.hpp"
+#include "dsp/note_tracker.hpp"
 
 #include "dsp/rounding.hpp"
 
@@ -27,7 +27,7 @@ TrackerNote note_off() {
 
 } // namespace
 
-float PitchTracker::median(const float* values, std::size_t n) noexcept {
+float NoteTracker::median(const float* values, std::size_t n) noexcept {
     std::array<float, 16> sorted{};
     n = std::min<std::size_t>(n, sorted.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -42,11 +42,14 @@ float PitchTracker::median(const float* values, std::size_t n) noexcept {
     return n == 0 ? 0.0f : sorted[n / 2];
 }
 
-std::size_t PitchTracker::window() const noexcept {
-    return std::clamp<std::size_t>(settle_hops, 2, NoteHistory<float>::CAPACITY);
+void NoteTracker::reset() noexcept {
+    current_note_ = -1;
+    unvoiced_hops_ = 0;
+    onset_history_.clear();
+    candidates_.clear();
 }
 
-void PitchTracker::start_note(float p, TrackerNotes& out) noexcept {
+void NoteTracker::start_note(float p, float level_db, float gate_db, TrackerNotes& out) noexcept {
     const std::int32_t note = std::clamp(round_to_i32(p), 0, 127);
     const float span = std::max(-8.0f - gate_db, 6.0f);
     const float raw = (level_db - gate_db) / span * 92.0f + 30.0f;
@@ -59,20 +62,27 @@ void PitchTracker::start_note(float p, TrackerNotes& out) noexcept {
     unvoiced_hops_ = 0;
 }
 
-void PitchTracker::track_notes(float confidence, TrackerNotes& out) noexcept {
+void NoteTracker::step(float level_db, const PitchEstimate& estimate, const NoteSettings& settings,
+                       TrackerNotes& out) noexcept {
+    const float pitch = estimate.pitch;
+    const float confidence = estimate.confidence;
+    const float gate_db = settings.gate_db;
+    const float min_confidence = settings.min_confidence;
     const bool sounding = current_note_ >= 0;
     const float required =
         sounding ? std::max(min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
                  : min_confidence;
     const bool voiced = pitch > 0.0f && level_db >= gate_db && confidence >= required;
-    const std::size_t n = window();
+    // The window of both histories.
+    const std::size_t n =
+        std::clamp<std::size_t>(settings.settle_hops, 2, NoteHistory<float>::CAPACITY);
 
     if (!voiced) {
         onset_history_.clear();
         candidates_.clear();
         if (sounding) {
             ++unvoiced_hops_;
-            if (unvoiced_hops_ >= release_hops) {
+            if (unvoiced_hops_ >= settings.release_hops) {
                 out.push_back(note_off());
                 current_note_ = -1;
                 unvoiced_hops_ = 0;
@@ -97,7 +107,7 @@ void PitchTracker::track_notes(float confidence, TrackerNotes& out) noexcept {
         if (hi - lo > ONSET_SPREAD) {
             return;
         }
-        start_note(median(pitches.data(), n), out);
+        start_note(median(pitches.data(), n), level_db, gate_db, out);
         return;
     }
 
@@ -108,10 +118,10 @@ void PitchTracker::track_notes(float confidence, TrackerNotes& out) noexcept {
 
     if (dist <= REARTICULATE_DIST && gap >= REARTICULATE_GAP) {
         out.push_back(note_off());
-        start_note(pitch, out);
+        start_note(pitch, level_db, gate_db, out);
         return;
     }
-    if (!(dist * 100.0f > split_cents)) {
+    if (!(dist * 100.0f > settings.split_cents)) {
         candidates_.clear();
         return;
     }
@@ -141,7 +151,7 @@ void PitchTracker::track_notes(float confidence, TrackerNotes& out) noexcept {
         return;
     }
     out.push_back(note_off());
-    start_note(m, out);
+    start_note(m, level_db, gate_db, out);
 }
 
 } // namespace hummerlin::dsp

@@ -1,0 +1,59 @@
+#pragma once
+// NoteTracker: the monophonic note state machine. From one hop's level and pitch estimate and
+// the detection settings it decides whether a note starts, changes, is sung again or ends, and
+// appends those decisions as TrackerNote records. Pure and allocation-free: it can be driven
+// hop by hop without audio.
+
+#include "dsp/note_history.hpp"
+#include "dsp/pitch_estimate.hpp"
+#include "dsp/tracker_note.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hummerlin::dsp {
+
+/// The user's detection settings, as the note decisions read them.
+struct NoteSettings {
+    float gate_db = -45.0f;         // level below which a hop is unvoiced
+    float split_cents = 80.0f;      // distance from the note that makes a new-note candidate
+    float min_confidence = 0.5f;    // confidence needed to start a note
+    std::size_t settle_hops = 3;    // hops a pitch must hold before a note starts or changes
+    std::uint32_t release_hops = 5; // unvoiced hops after which the sounding note ends
+};
+
+class NoteTracker {
+public:
+    /// Idle: no current note, histories empty.
+    void reset() noexcept;
+
+    /// One hop's decisions: appends nothing, a note-on, a note-off, or a note-off followed by
+    /// a note-on.
+    void step(float level_db, const PitchEstimate& estimate, const NoteSettings& settings,
+              TrackerNotes& out) noexcept;
+
+    /// Note started and not yet ended (before the octave shift), or -1.
+    std::int32_t current_note() const noexcept { return current_note_; }
+    std::uint32_t unvoiced_hops() const noexcept { return unvoiced_hops_; }
+    std::size_t onset_history_size() const noexcept { return onset_history_.size(); }
+    std::size_t candidates_size() const noexcept { return candidates_.size(); }
+
+    /// Value at position n/2 of `values[0..n)` sorted ascending (n = 2..16): the middle value,
+    /// or the upper middle one for an even count.
+    static float median(const float* values, std::size_t n) noexcept;
+
+private:
+    struct Candidate {
+        float pitch = 0.0f;
+        float confidence = 0.0f;
+    };
+
+    void start_note(float p, float level_db, float gate_db, TrackerNotes& out) noexcept;
+
+    NoteHistory<float> onset_history_;
+    NoteHistory<Candidate> candidates_;
+    std::int32_t current_note_ = -1;
+    std::uint32_t unvoiced_hops_ = 0;
+};
+
+} // namespace hummerlin::dsp
