@@ -74,9 +74,12 @@ bool PluginCore::activate() {
     if (!s) {
         return false;
     }
+    // The trackers are built (and the old ones released) outside the lock, so an audio thread
+    // that wants the processor meanwhile waits only for the swap.
+    lib::TrackerPair trackers = lib::Processor::build_trackers(s->sample_rate);
     {
         const std::lock_guard guard(lock_);
-        processor_.initialize(s->sample_rate);
+        processor_.initialize(trackers);
     }
     active_.store(true, std::memory_order_release);
     return true;
@@ -163,9 +166,10 @@ bool PluginCore::load_state(std::string_view document) {
         return false;
     }
     if (const auto s = setup()) {
+        lib::TrackerPair trackers = lib::Processor::build_trackers(s->sample_rate);
         ScopedFlushDenormals ftz;
         const std::lock_guard guard(lock_);
-        processor_.initialize(s->sample_rate);
+        processor_.initialize(trackers);
         processor_.reset();
     }
     return true;

@@ -72,15 +72,25 @@ const dsp::PitchTracker* Processor::tracker(TrackerMode mode) const noexcept {
     return slot ? &*slot : nullptr;
 }
 
+TrackerPair Processor::build_trackers(float sample_rate) {
+    TrackerPair t;
+    t.melody.emplace(TrackerMode::Melody, sample_rate);
+    t.bass.emplace(TrackerMode::Bass, sample_rate);
+    return t;
+}
+
 bool Processor::initialize(float sample_rate) {
-    melody_tracker_.reset();
-    melody_tracker_.emplace(TrackerMode::Melody, sample_rate);
-    bass_tracker_.reset();
-    bass_tracker_.emplace(TrackerMode::Bass, sample_rate);
+    TrackerPair fresh = build_trackers(sample_rate);
+    initialize(fresh);
+    return true;
+}
+
+void Processor::initialize(TrackerPair& fresh) noexcept {
+    melody_tracker_.swap(fresh.melody);
+    bass_tracker_.swap(fresh.bass);
     active_mode_ = (*params_)[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
     // The new trackers know nothing of a note that sounds now, so none of them would end it.
     pending_note_off_ = sounding_note_ >= 0;
-    return true;
 }
 
 void Processor::reset() noexcept {

@@ -49,14 +49,27 @@ constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops) noexcept {
 /// to sleep are told to keep processing for.
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept;
 
+/// The two trackers of a Processor, built for one sample rate.
+struct TrackerPair {
+    std::optional<dsp::PitchTracker> melody;
+    std::optional<dsp::PitchTracker> bass;
+};
+
 class Processor {
 public:
     Processor();
+
+    /// Builds both trackers for `sample_rate`: all the allocation an initialize needs, so a
+    /// caller can do it before taking the processor's lock.
+    static TrackerPair build_trackers(float sample_rate);
 
     const std::shared_ptr<ParameterSet>& params() const noexcept { return params_; }
     const std::shared_ptr<MeterState>& meter() const noexcept { return meter_; }
 
     bool initialize(float sample_rate);
+    /// initialize() with trackers built beforehand; `fresh` is left holding the replaced ones,
+    /// to be released after the lock. Allocates nothing.
+    void initialize(TrackerPair& fresh) noexcept;
     void reset() noexcept;
     /// Normal status while no note is owed to the host; while a note sounds or its note-off is
     /// pending, a tail (so a host never puts the plug-in to sleep with a note hanging).

@@ -13,6 +13,7 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_frees{0};
 } // namespace
 
 void* operator new(std::size_t size) {
@@ -25,9 +26,15 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
+    if (p != nullptr && g_counting.load(std::memory_order_relaxed)) {
+        g_frees.fetch_add(1, std::memory_order_relaxed);
+    }
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+    if (p != nullptr && g_counting.load(std::memory_order_relaxed)) {
+        g_frees.fetch_add(1, std::memory_order_relaxed);
+    }
     std::free(p);
 }
 
@@ -58,6 +65,25 @@ TEST(ProcessorAllocations, ResetAndProcessAllocateNothing) {
     }
     g_counting = false;
     EXPECT_EQ(g_allocations.load(), 0);
+}
+
+// What the host layer does under the processor's lock on a state load or a re-activation:
+// swapping in trackers built beforehand neither allocates nor frees (the old ones go after).
+TEST(ProcessorAllocations, SwappingInPrebuiltTrackersAllocatesAndFreesNothing) {
+    Processor p;
+    p.initialize(48000.0f);
+    TrackerPair fresh = Processor::build_trackers(96000.0f);
+    g_allocations = 0;
+    g_frees = 0;
+    g_counting = true;
+    p.initialize(fresh);
+    p.reset();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(g_frees.load(), 0);
+    ASSERT_TRUE(fresh.melody.has_value()); // the replaced 48 kHz trackers, released by the caller
+    EXPECT_EQ(fresh.melody->ms_per_hop, 512000.0f / 48000.0f);
+    EXPECT_EQ(p.tracker(dsp::TrackerMode::Melody)->ms_per_hop, 512000.0f / 96000.0f);
 }
 
 } // namespace
