@@ -1,10 +1,10 @@
 // CLAP process calls fed arbitrary input event lists and block sizes. The input is a script:
-// a set-up byte (layout, sample rate), then blocks, each with a frame count, a fill value for
-// the audio and a list of events whose header fields (size, space, type, time, flags) and
-// bodies come from the input, so lists hold odd sizes, unknown spaces and types, unknown
-// parameter ids, transport events at any time and non-finite values. Some blocks are params
-// flushes instead. Properties: no error result, every event inside its block, finite input
-// gives finite output, every parameter stays inside its range.
+// a set-up byte (layout, sample rate), then blocks (short, now and then a long one), each with
+// a frame count, a fill value for the audio and a list of events whose header fields (size,
+// space, type, time, flags) and bodies come from the input, so lists hold odd sizes, unknown
+// spaces and types, unknown parameter ids, transport events at any time and non-finite values.
+// Some blocks are params flushes instead. Properties: no error result, every event inside its
+// block, finite input gives finite output, every parameter stays inside its range.
 
 #include "abi_harness.hpp"
 #include "fuzz_check.hpp"
@@ -110,9 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int block = 0; block < 32 && !in.empty(); ++block) {
         const std::uint16_t frames_raw = in.take<std::uint16_t>();
         const bool flush = (frames_raw & 0x8000) != 0 && (frames_raw & 0x4000) != 0;
-        // Mostly short blocks (each hop of analysis is slow under the sanitizers), any size
-        // up to 8192 when bit 13 asks for it.
-        const std::uint32_t frames = frames_raw % ((frames_raw & 0x2000) ? MAX_FRAMES + 1 : 1025);
+        // Short blocks, so an input stays cheap (each hop of analysis is slow under the
+        // sanitizers) and many inputs reach the event paths; one block in sixteen may be of any
+        // size up to 8192, so the large-block paths stay covered.
+        const bool long_block = (frames_raw & 0x3C00) == 0x3C00;
+        const std::uint32_t frames = frames_raw % (long_block ? MAX_FRAMES + 1 : 257);
         float fill = 0.0f;
         const std::uint8_t fill_pick = in.byte();
         if (fill_pick & 1) {

@@ -53,9 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int block = 0; block < 32 && !in.empty(); ++block) {
         const std::uint8_t shape = in.byte();
         const std::uint8_t lists = in.byte();
-        // Mostly short blocks (each hop of analysis is slow under the sanitizers).
+        // Short blocks, so an input stays cheap (each hop of analysis is slow under the
+        // sanitizers); one block in sixteen may be of any size up to 8192, so the large-block
+        // paths stay covered.
+        const std::uint16_t size_pick = in.take<std::uint16_t>();
+        const bool long_block = (size_pick & 0xF000) == 0xF000;
         std::int32_t n =
-            static_cast<std::int32_t>(in.below((shape & 0x04) ? MAX_SAMPLES + 1 : 1025));
+            static_cast<std::int32_t>(size_pick % (long_block ? MAX_SAMPLES + 1 : 257));
         if ((shape & 0x0F) == 0x0F) {
             n = -static_cast<std::int32_t>(in.byte()); // a broken host
         }
