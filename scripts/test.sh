@@ -14,6 +14,11 @@ cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 
+# Hosts that show no plug-in windows: the plug-in built without its editor, and its suite.
+cmake --preset headless
+cmake --build --preset headless -j "$jobs"
+ctest --preset headless -j "$jobs"
+
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
