@@ -111,12 +111,11 @@ bool beyond_double_range(std::string_view s) noexcept {
         if (first < last && (*first == '+' || *first == '-')) {
             ++first;
         }
-        // An exponent past 64 bits decides alone: no text is long enough to outweigh it.
+        // An exponent beyond 2^50 (or beyond 64 bits) decides alone: no text is long enough
+        // for its digits to outweigh it, and capped the sum below cannot overflow.
         constexpr std::int64_t LIMIT = std::int64_t{1} << 50;
         std::int64_t magnitude = 0;
-        const auto [end, ec] = std::from_chars(first, last, magnitude);
-        (void)end;
-        if (ec != std::errc{} || magnitude > LIMIT) {
+        if (std::from_chars(first, last, magnitude).ec != std::errc{} || magnitude > LIMIT) {
             magnitude = LIMIT;
         }
         exponent = negative ? -magnitude : magnitude;
@@ -168,7 +167,7 @@ double plain_from_normalized(const ParamSpec& spec, float normalized) noexcept {
 std::string format_plain(const ParamSpec& spec, double plain, bool with_unit) {
     // std::to_chars, unlike printf, ignores the locale: a host running under a decimal-comma
     // locale still shows "0.50", which parse_text reads back.
-    char buf[400]; // room for any finite double in fixed notation
+    char buf[64]; // values are limited to the parameter's range first
     switch (spec.kind) {
     case ParamKind::Float: {
         const double v = snap_float(spec, plain) + 0.0; // + 0.0 turns -0 into 0
