@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
 #include <xmmintrin.h>
@@ -34,6 +35,28 @@ ProcessSetup unpack_setup(std::uint64_t v) noexcept {
     s.max_block = static_cast<std::uint32_t>((v >> 2) & MAX_BLOCK_FIELD);
     s.mode = static_cast<ProcessMode>(v & 3u);
     return s;
+}
+
+// Output channels the processor does not get (beyond the layout, or after a channel the host
+// left without memory) would carry the dry voice or whatever the host left in them; they are
+// silenced. Runs after the processed channels took their input, so an extra output that aliases
+// an input loses nothing; one that aliases a processed channel keeps the processed samples.
+void silence_uncovered(const HostBuffers& buffers, std::span<float* const> processed,
+                       std::uint32_t start, std::uint32_t n) noexcept {
+    if (buffers.outputs == nullptr) {
+        return;
+    }
+    for (std::uint32_t ch = static_cast<std::uint32_t>(processed.size()); ch < buffers.num_outputs;
+         ++ch) {
+        float* out = buffers.outputs[ch];
+        if (out == nullptr) {
+            continue;
+        }
+        out += start;
+        if (std::find(processed.begin(), processed.end(), out) == processed.end()) {
+            std::fill(out, out + n, 0.0f);
+        }
+    }
 }
 
 } // namespace
@@ -124,6 +147,7 @@ lib::ProcessResult PluginCore::process_part(const HostBuffers& buffers, std::uin
         }
         channels[count++] = out;
     }
+    silence_uncovered(buffers, {channels, count}, start, n);
     if (count == 0) {
         return {}; // nothing to process into
     }

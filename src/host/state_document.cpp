@@ -18,11 +18,13 @@ constexpr std::string_view VERSION = "0.1.0";
 constexpr std::string_view EDITOR_FIELD = "editor-state-2";
 
 // Parses one JSON value that must fill `text` (white space aside). Fails on a syntax error, on
-// a leading byte-order mark (the parser would skip it, but it is not JSON) and on an object at
-// depth 1 that names a member twice (the parser would keep only the last): any member when
-// `only_key` is empty, otherwise only that one.
+// a leading byte-order mark (the parser would skip it, but it is not JSON), on any NUL byte
+// (the parser takes one for the end of the input, so a padded chunk would pass with whatever
+// follows it; JSON has no raw NUL anywhere) and on an object at depth 1 that names a member
+// twice (the parser would keep only the last): any member when `only_key` is empty, otherwise
+// only that one.
 std::optional<Json> parse_strict(std::string_view text, std::string_view only_key = {}) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF" || text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     bool duplicate = false;

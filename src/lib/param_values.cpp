@@ -4,8 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <limits>
 
 namespace hummerlin::lib {
@@ -79,6 +78,52 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+// For a decimal number text that std::from_chars found out of a double's range, whether its
+// magnitude is too large (true) or too small (false); from_chars reports both alike. Read from
+// the digits, never through strtod, whose decimal point follows the locale.
+bool beyond_double_range(std::string_view s) noexcept {
+    std::size_t i = (!s.empty() && s.front() == '-') ? 1 : 0;
+    std::int64_t integer_digits = 0;
+    std::int64_t digits = 0;
+    std::int64_t first_nonzero = -1; // index among all mantissa digits
+    bool after_point = false;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            after_point = true;
+            continue;
+        }
+        if (first_nonzero < 0 && s[i] != '0') {
+            first_nonzero = digits;
+        }
+        ++digits;
+        if (!after_point) {
+            ++integer_digits;
+        }
+    }
+    if (first_nonzero < 0) {
+        return false; // all zeros: not reached for an out-of-range text
+    }
+    std::int64_t exponent = 0;
+    if (i < s.size()) {
+        const char* first = s.data() + i + 1;
+        const char* last = s.data() + s.size();
+        const bool negative = first < last && *first == '-';
+        if (first < last && (*first == '+' || *first == '-')) {
+            ++first;
+        }
+        // An exponent beyond 2^50 (or beyond 64 bits) decides alone: no text is long enough
+        // for its digits to outweigh it, and capped the sum below cannot overflow.
+        constexpr std::int64_t LIMIT = std::int64_t{1} << 50;
+        std::int64_t magnitude = 0;
+        if (std::from_chars(first, last, magnitude).ec != std::errc{} || magnitude > LIMIT) {
+            magnitude = LIMIT;
+        }
+        exponent = negative ? -magnitude : magnitude;
+    }
+    // Decimal exponent of the leading significant digit.
+    return integer_digits - 1 - first_nonzero + exponent > 0;
+}
+
 } // namespace
 
 std::int32_t round_to_i32(double x) noexcept {
@@ -120,12 +165,15 @@ double plain_from_normalized(const ParamSpec& spec, float normalized) noexcept {
 }
 
 std::string format_plain(const ParamSpec& spec, double plain, bool with_unit) {
-    char buf[64];
+    // std::to_chars, unlike printf, ignores the locale: a host running under a decimal-comma
+    // locale still shows "0.50", which parse_text reads back.
+    char buf[64]; // values are limited to the parameter's range first
     switch (spec.kind) {
     case ParamKind::Float: {
         const double v = snap_float(spec, plain) + 0.0; // + 0.0 turns -0 into 0
-        std::snprintf(buf, sizeof buf, "%.*f", decimals_for_step(display_step(spec)), v);
-        std::string text(buf);
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
+                                       decimals_for_step(display_step(spec)));
+        std::string text(buf, res.ptr);
         if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
             text.erase(0, 1); // never show "-0" or "-0.00"
         }
@@ -135,8 +183,8 @@ std::string format_plain(const ParamSpec& spec, double plain, bool with_unit) {
         return text;
     }
     case ParamKind::Integer: {
-        std::snprintf(buf, sizeof buf, "%d", round_to_i32(plain));
-        std::string text(buf);
+        const auto res = std::to_chars(buf, buf + sizeof buf, round_to_i32(plain));
+        std::string text(buf, res.ptr);
         if (with_unit) {
             text += spec.unit;
         }
@@ -194,9 +242,10 @@ std::optional<double> parse_text(const ParamSpec& spec, std::string_view text) {
         return std::nullopt;
     }
     if (ec == std::errc::result_out_of_range) {
-        // Beyond a double's range: strtod tells an overflow (+-HUGE_VAL) from an underflow (0).
-        v = std::strtod(std::string(s).c_str(), nullptr);
-        return std::clamp(v, lo, hi);
+        if (!beyond_double_range(s)) {
+            return std::clamp(0.0, lo, hi); // too small for a double: zero
+        }
+        return s.front() == '-' ? lo : hi;
     }
     if (ec != std::errc{} || !std::isfinite(v)) {
         return std::nullopt;

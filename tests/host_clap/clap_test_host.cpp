@@ -21,7 +21,9 @@ TestHost& host_of(const clap_host* h) {
 void HUMMERLIN_CLAP_CALL request_flush(const clap_host* h) {
     ++host_of(h).flush_requests;
 }
-void HUMMERLIN_CLAP_CALL params_rescan(const clap_host*, std::uint32_t) {}
+void HUMMERLIN_CLAP_CALL params_rescan(const clap_host* h, std::uint32_t flags) {
+    host_of(h).rescans.push_back(flags);
+}
 void HUMMERLIN_CLAP_CALL params_clear(const clap_host*, clap_id, std::uint32_t) {}
 const clap_host_params HOST_PARAMS{params_rescan, params_clear, request_flush};
 
@@ -74,7 +76,7 @@ const clap_host_thread_check HOST_THREAD_CHECK{thread_yes, thread_yes};
 
 const void* HUMMERLIN_CLAP_CALL host_get_extension(const clap_host* h, const char* id) {
     const std::string_view s(id);
-    if (s == CLAP_EXT_PARAMS) {
+    if (s == CLAP_EXT_PARAMS && host_of(h).offer_params) {
         return &HOST_PARAMS;
     }
     if (s == CLAP_EXT_GUI) {

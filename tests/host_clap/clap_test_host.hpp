@@ -34,7 +34,9 @@ struct TestHost {
     explicit TestHost(bool offer_timer = true);
     clap_host host{};
     bool offer_timer;
+    bool offer_params = true; // read at instance init
     int flush_requests = 0;
+    std::vector<std::uint32_t> rescans; // flags of each params rescan, in order
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
     std::vector<clap_id> timers;  // registered and not yet unregistered
     std::vector<int> watched_fds; // likewise

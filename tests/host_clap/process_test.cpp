@@ -115,6 +115,24 @@ TEST_F(ClapProcess, PassThroughAndSilenceInAndOutOfPlace) {
     }
 }
 
+TEST_F(ClapProcess, ChannelsBeyondTheMonoLayoutAreSilenced) {
+    ASSERT_TRUE(inst.activate(RATE, 512)); // the mono layout, handed two channels
+    const std::vector<float> l = sine(128, 440.0, RATE), r = sine(128, 660.0, RATE);
+    const std::vector<float> silence(128, 0.0f);
+    for (const bool thru : {false, true}) {
+        InputList ev;
+        ev.add(param_value(THRU, thru ? 1.0 : 0.0));
+        std::vector<float> in_l = l, in_r = r, out_l(128, 3.0f), out_r(128, 3.0f);
+        inst.process(128, {in_l.data(), in_r.data()}, {out_l.data(), out_r.data()}, &ev);
+        EXPECT_EQ(out_l, thru ? l : silence) << thru;
+        EXPECT_EQ(out_r, silence) << "separate buffers, pass-through " << thru;
+        std::vector<float> same_l = l, same_r = r;
+        inst.process(128, {same_l.data(), same_r.data()}, {same_l.data(), same_r.data()});
+        EXPECT_EQ(same_l, thru ? l : silence) << thru;
+        EXPECT_EQ(same_r, silence) << "in place, pass-through " << thru;
+    }
+}
+
 TEST_F(ClapProcess, ProcessBeforeActivateIsAnErrorAndTouchesNothing) {
     std::vector<float> in = sine(256, 440.0, RATE), out(256, 5.0f);
     OutputList events;

@@ -46,7 +46,8 @@ TEST(ClapScan, DescriptorHoldsTheIdentity) {
     ASSERT_NE(d->features, nullptr);
     EXPECT_STREQ(d->features[0], "audio-effect");
     EXPECT_STREQ(d->features[1], "utility");
-    EXPECT_EQ(d->features[2], nullptr);
+    EXPECT_STREQ(d->features[2], "note-detector");
+    EXPECT_EQ(d->features[3], nullptr);
 }
 
 TEST(ClapScan, CreatePluginOnlyForTheExactId) {

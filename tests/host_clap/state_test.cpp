@@ -71,6 +71,41 @@ TEST_F(ClapState, LoadBeforeActivationAppliesAndActivationStillWorks) {
     EXPECT_TRUE(inst.activate());
 }
 
+TEST_F(ClapState, ALoadThatChangesValuesAsksTheHostToRescanThem) {
+    std::string octave_up(DEFAULTS);
+    octave_up.replace(octave_up.find("\"i32\":0"), 7, "\"i32\":2");
+    std::string bigger_editor(DEFAULTS);
+    bigger_editor.replace(bigger_editor.find("460,660"), 7, "600,700");
+    struct Step {
+        const char* what;
+        std::string document;
+        bool loads;
+        std::vector<std::uint32_t> rescans; // all so far
+    };
+    const std::vector<std::uint32_t> once{CLAP_PARAM_RESCAN_VALUES};
+    const std::vector<std::uint32_t> twice{CLAP_PARAM_RESCAN_VALUES, CLAP_PARAM_RESCAN_VALUES};
+    const Step steps[] = {
+        {"the defaults again", std::string(DEFAULTS), true, {}},
+        {"only the editor size", bigger_editor, true, {}},
+        {"octave changed", octave_up, true, once},
+        {"the same values again", octave_up, true, once},
+        {"a refused document", octave_up + "x", false, once},
+        {"back to the defaults", std::string(DEFAULTS), true, twice},
+    };
+    ASSERT_TRUE(inst.activate());
+    for (const Step& s : steps) {
+        EXPECT_EQ(inst.load(framed(s.document)), s.loads) << s.what;
+        EXPECT_EQ(host.rescans, s.rescans) << s.what;
+    }
+
+    TestHost bare;
+    bare.offer_params = false;
+    Instance other(bare);
+    ASSERT_TRUE(other.load(framed(octave_up))) << "a host without the extension is not asked";
+    EXPECT_EQ(other.value(OCTAVE), 4.0);
+    EXPECT_TRUE(bare.rescans.empty());
+}
+
 TEST_F(ClapState, BadStreamsFailAndChangeNothing) {
     set(GATE, 0.75);
     const std::string before = inst.save();
@@ -100,6 +135,8 @@ TEST_F(ClapState, BadStreamsFailAndChangeNothing) {
         {"read fails in the document", good, 40},
         {"read answers 0 in the document", good, 40, 0},
         {"extra bytes inside the length", framed(std::string(DEFAULTS) + "x")},
+        {"NUL and garbage inside the length",
+         framed(std::string(DEFAULTS) + std::string("\0garbage", 8))},
         {"not a document", framed("{\"params\":{}}")},
         {"invalid UTF-8", framed("{\"params\":{},\"fields\":{},\"v\":\"\xff\"}")},
     };

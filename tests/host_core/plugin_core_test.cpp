@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace hummerlin::host {
@@ -70,6 +71,77 @@ TEST_F(Core, NullOrMissingOutputsAreSkipped) {
     core.process_part({nullptr, 0, nullptr, 0}, 0, 64);
     core.process_part({nullptr, 0, nullptr, 2}, 0, 64);
     EXPECT_TRUE(core.events().empty());
+}
+
+TEST_F(Core, OutputsTheLayoutDoesNotCoverAreSilenced) {
+    // Buffers of 64 samples, each case processing the part [16, 48): only that part changes.
+    constexpr std::uint32_t N = 64, START = 16, PART = 32;
+    const std::vector<float> dry = sine(N, 440, 48000), other = sine(N, 660, 48000);
+    struct Case {
+        const char* what;
+        std::uint32_t layout;
+        // Buffer 0 holds `dry`, 1 `other`, 2 and 3 garbage; -1 stands for a null pointer.
+        std::vector<int> ins, outs;
+        // Per buffer: 'D' / 'O' the dry / other input when passed through (else silence),
+        // 'S' silence, '.' untouched.
+        const char* want;
+    };
+    const Case cases[] = {
+        {"mono layout, two separate outputs", 0, {0, 1}, {2, 3}, "..DS"},
+        {"mono layout, two channels in place", 0, {0, 1}, {0, 1}, "DS.."},
+        {"extra output aliases the processed input", 0, {0}, {2, 0}, "S.D."},
+        {"extra output repeats the processed output", 0, {0}, {2, 2}, "..D."},
+        {"first output without memory", 0, {0, 1}, {-1, 3}, "...S"},
+        {"stereo, first output without memory", 1, {0, 1}, {-1, 3}, "...S"},
+        {"stereo layout, three outputs", 1, {0, 1}, {0, 1, 3}, "DO.S"},
+    };
+    activate();
+    for (const bool thru : {false, true}) {
+        core.params()[ParamIndex::Thru].set_normalized(thru ? 1.0f : 0.0f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (thru ? ", pass-through on" : ", pass-through off"));
+            ASSERT_TRUE(core.layout().select(c.layout));
+            std::vector<std::vector<float>> buf = {dry, other, std::vector<float>(N, 9.0f),
+                                                   std::vector<float>(N, 9.0f)};
+            const std::vector<std::vector<float>> before = buf;
+            auto pointer = [&buf](int i) {
+                return i < 0 ? nullptr : buf[static_cast<std::size_t>(i)].data();
+            };
+            std::vector<const float*> ins;
+            std::vector<float*> outs;
+            for (const int i : c.ins) {
+                ins.push_back(pointer(i));
+            }
+            for (const int i : c.outs) {
+                outs.push_back(pointer(i));
+            }
+            core.process_part({ins.data(), static_cast<std::uint32_t>(ins.size()), outs.data(),
+                               static_cast<std::uint32_t>(outs.size())},
+                              START, PART);
+            for (std::size_t b = 0; b < buf.size(); ++b) {
+                for (std::uint32_t i = 0; i < N; ++i) {
+                    float want = before[b][i];
+                    if (i >= START && i < START + PART) {
+                        switch (c.want[b]) {
+                        case 'D':
+                            want = thru ? dry[i] : 0.0f;
+                            break;
+                        case 'O':
+                            want = thru ? other[i] : 0.0f;
+                            break;
+                        case 'S':
+                            want = 0.0f;
+                            break;
+                        default:
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(buf[b][i], want) << "buffer " << b << " sample " << i;
+                }
+            }
+            core.events().clear();
+        }
+    }
 }
 
 TEST_F(Core, SineBecomesANoteAndAStateLoadEndsIt) {

@@ -147,6 +147,10 @@ TEST(StateDocument, InvalidDocumentsChangeNothing) {
          with_params(R"({"gate":{"f32":-30.0}})", R"({"editor-state-2":{}})")},
         {"trailing bytes", with_params(R"({"gate":{"f32":-30.0}})") + "x"},
         {"two documents", with_params(R"({"gate":{"f32":-30.0}})") + "{}"},
+        {"NUL and garbage after the document",
+         with_params(R"({"gate":{"f32":-30.0}})") + std::string("\0garbage", 8)},
+        {"NUL padding after the document",
+         with_params(R"({"gate":{"f32":-30.0}})") + std::string(16, '\0')},
         {"invalid utf-8", with_params(R"({"gate":{"f32":-30.0}})", "{\"\xff\xfe\":\"x\"}")},
         {"truncated", with_params(R"({"gate":{"f32":-30.0}})").substr(0, 30)},
         {"byte-order mark", "\xEF\xBB\xBF" + with_params(R"({"gate":{"f32":-30.0}})")},
@@ -171,6 +175,7 @@ TEST(StateDocument, BadEditorSizeKeepsTheSizeButAppliesTheRest) {
         R"({"editor-state-2":"{\"size\":[1,2],\"size\":[3,4]}"})",
         R"({"editor-state-2":"{\"width\":800}"})",
         R"({"editor-state-2":"{\"size\":[1,2]} x"})",
+        R"({"editor-state-2":"{\"size\":[1,2]}\u0000x"})",
     };
     for (const char* fields : bad_fields) {
         lib::ParameterSet params;

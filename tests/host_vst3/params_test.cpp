@@ -5,6 +5,11 @@
 #include "pluginterfaces/vst/ivstunits.h"
 
 #include <cmath>
+#include <cstddef>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace hummerlin::tests {
 namespace {
@@ -86,6 +91,77 @@ TEST(Vst3Params, TextsBothWays) {
     Vst::ParamValue v = 0;
     EXPECT_EQ(p.controller->getParamValueByString(GATE_ID, nullptr, v), kInvalidArgument);
 }
+
+#ifdef __linux__
+/// A String128 whose last unit is the last one before a page the process may not touch, so a
+/// read past the field faults at once instead of passing unnoticed.
+class GuardedString128 {
+public:
+    GuardedString128() {
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* mem =
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED) {
+            return;
+        }
+        base_ = static_cast<std::byte*>(mem);
+        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+            munmap(base_, 2 * page_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardedString128() {
+        if (base_ != nullptr) {
+            munmap(base_, 2 * page_);
+        }
+    }
+    GuardedString128(const GuardedString128&) = delete;
+    GuardedString128& operator=(const GuardedString128&) = delete;
+
+    /// The field, holding `units` as they are: no terminator is added.
+    Vst::TChar* fill(const std::u16string& units) {
+        if (base_ == nullptr) {
+            return nullptr;
+        }
+        auto* field = reinterpret_cast<Vst::TChar*>(base_ + page_) - 128;
+        for (std::size_t i = 0; i < 128; ++i) {
+            field[i] = i < units.size() ? units[i] : u'1';
+        }
+        return field;
+    }
+
+private:
+    std::size_t page_ = 0;
+    std::byte* base_ = nullptr;
+};
+
+TEST(Vst3Params, TextFromTheHostIsNeverReadPastItsField) {
+    Plugin p;
+    GuardedString128 guarded;
+    struct Case {
+        const char* what;
+        std::u16string units; // the rest of the 128 units are '1'
+        tresult result;
+        double normalized;
+    };
+    const Case cases[] = {
+        {"no terminator at all", u"", kInvalidArgument, 0},
+        {"terminator in the last unit", std::u16string(124, u' ') + u"-45" + u'\0', kResultOk,
+         25.0 / 60.0},
+        {"lead surrogate in the last unit", std::u16string(127, u' ') + u'\xD800', kInvalidArgument,
+         0},
+    };
+    for (const Case& c : cases) {
+        Vst::TChar* field = guarded.fill(c.units);
+        ASSERT_NE(field, nullptr) << "could not map a guard page";
+        Vst::ParamValue v = -1;
+        EXPECT_EQ(p.controller->getParamValueByString(GATE_ID, field, v), c.result) << c.what;
+        if (c.result == kResultOk) {
+            EXPECT_NEAR(v, c.normalized, 1e-6) << c.what;
+        }
+    }
+}
+#endif
 
 TEST(Vst3Params, ValueScales) {
     Plugin p;

@@ -156,6 +156,42 @@ TEST(Vst3Process, BuffersInPlaceAndOutOfPlace) {
     EXPECT_EQ(b.in, std::vector<float>(256, 0.25f));
 }
 
+TEST(Vst3Process, ChannelsBeyondTheMonoLayoutAreSilenced) {
+    // A host that hands a two-channel bus to the mono arrangement.
+    constexpr std::size_t N = 256;
+    std::vector<float> dry(N), other(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        dry[i] = 0.001f * static_cast<float>(i);
+        other[i] = -0.002f * static_cast<float>(i);
+    }
+    const std::vector<float> silence(N, 0.0f);
+    for (const bool thru : {false, true}) {
+        for (const bool in_place : {false, true}) {
+            Plugin p;
+            ASSERT_EQ(p.controller->setParamNormalized(THRU_ID, thru ? 1.0 : 0.0), kResultOk);
+            p.start();
+            std::vector<float> in_l = dry, in_r = other, out_l(N, 3.0f), out_r(N, 3.0f);
+            float* ins[] = {in_l.data(), in_r.data()};
+            float* outs[] = {in_place ? in_l.data() : out_l.data(),
+                             in_place ? in_r.data() : out_r.data()};
+            Vst::AudioBusBuffers in_bus, out_bus;
+            in_bus.numChannels = out_bus.numChannels = 2;
+            in_bus.channelBuffers32 = ins;
+            out_bus.channelBuffers32 = outs;
+            Vst::ProcessData data;
+            data.numSamples = static_cast<int32>(N);
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &in_bus;
+            data.outputs = &out_bus;
+            ASSERT_EQ(p.processor->process(data), kResultOk);
+            const std::vector<float>& left = in_place ? in_l : out_l;
+            const std::vector<float>& right = in_place ? in_r : out_r;
+            EXPECT_EQ(left, thru ? dry : silence) << thru << in_place;
+            EXPECT_EQ(right, silence) << "pass-through " << thru << ", in place " << in_place;
+        }
+    }
+}
+
 TEST(Vst3Process, WrongOrderAndBadSetupAreRefused) {
     Plugin p;
     Block b(64);

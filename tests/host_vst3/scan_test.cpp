@@ -268,10 +268,24 @@ TEST(Vst3Buses, FixedProcessorAnswers) {
 
     ASSERT_EQ(p.component->queryInterface(Vst::IUnitInfo_iid, &obj), kResultOk);
     auto* units = static_cast<Vst::IUnitInfo*>(obj);
-    Vst::UnitInfo unit{};
     Vst::String128 name{};
-    EXPECT_EQ(units->getUnitCount(), 0);
-    EXPECT_EQ(units->getUnitInfo(0, unit), kInvalidArgument);
+    // One root unit, which every parameter names; any other index is refused untouched.
+    EXPECT_EQ(units->getUnitCount(), 1);
+    Vst::UnitInfo unit{};
+    unit.id = 77;
+    unit.parentUnitId = 77;
+    unit.programListId = 77;
+    ASSERT_EQ(units->getUnitInfo(0, unit), kResultOk);
+    EXPECT_EQ(unit.id, Vst::kRootUnitId);
+    EXPECT_EQ(unit.parentUnitId, Vst::kNoParentUnitId);
+    EXPECT_EQ(unit.programListId, Vst::kNoProgramListId);
+    EXPECT_EQ(ascii(unit.name), "Root");
+    for (const int32 bad : {1, -1, 2147483647}) {
+        Vst::UnitInfo untouched{};
+        untouched.id = 77;
+        EXPECT_EQ(units->getUnitInfo(bad, untouched), kInvalidArgument) << bad;
+        EXPECT_EQ(untouched.id, 77) << bad;
+    }
     EXPECT_EQ(units->getProgramListCount(), 0);
     EXPECT_EQ(units->getSelectedUnit(), Vst::kRootUnitId);
     EXPECT_EQ(units->selectUnit(0), kResultFalse);

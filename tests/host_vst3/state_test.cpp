@@ -73,6 +73,7 @@ TEST(Vst3State, BadStreamsChangeNothing) {
         {"invalid UTF-8", R"({"params":{"gate":{"f32":-30.0},"x)" + std::string("\xC3\x28") +
                               R"(":1},"fields":{}})"},
         {"trailing garbage", good + "x"},
+        {"padded chunk: NUL and garbage", good + std::string("\0garbage", 8)},
         {"no fields", R"({"params":{"gate":{"f32":-30.0}}})"},
         {"unknown value kind", R"({"params":{"gate":{"f64":-30.0}},"fields":{}})"},
         {"empty stream", ""},

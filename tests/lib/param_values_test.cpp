@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace hummerlin::lib {
 namespace {
@@ -102,6 +103,35 @@ TEST(ParamValues, TypedTextIsParsedOrRejected) {
         {ParamIndex::Bass, "yes", 0.0},
         {ParamIndex::Bass, "1", 0.0},
         {ParamIndex::Bass, "", 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_text(spec(c.p), c.text), c.plain) << spec(c.p).id << " '" << c.text << "'";
+    }
+}
+
+TEST(ParamValues, TextsBeyondADoublesRangeLandAtTheMatchingEnd) {
+    // Too large: the end of its sign. Too small: zero, limited to the range.
+    struct Case {
+        ParamIndex p;
+        std::string text;
+        double plain;
+    };
+    const Case cases[] = {
+        {ParamIndex::Conf, "1.5e999", 0.95f},
+        {ParamIndex::Conf, "-1.5e999", 0.3f},
+        {ParamIndex::Conf, "1.5e-999", 0.3f},
+        {ParamIndex::Gate, "-2.5e-999", -10.0},
+        {ParamIndex::Gate, "0.0000015e-400", -10.0},
+        {ParamIndex::Gate, "0.001e311", -10.0},
+        {ParamIndex::Gate, "-0.001e311", -70.0},
+        {ParamIndex::Gate, "1E+400", -10.0},
+        {ParamIndex::Gate, std::string(400, '9') + ".5", -10.0},
+        {ParamIndex::Gate, "-" + std::string(400, '9') + ".5", -70.0},
+        {ParamIndex::Gate, "-0." + std::string(400, '0') + "1", -10.0},
+        {ParamIndex::Gate, "1e99999999999999999999999", -10.0},
+        {ParamIndex::Gate, "-1e99999999999999999999999", -70.0},
+        {ParamIndex::Gate, "-1e-99999999999999999999999", -10.0},
+        {ParamIndex::Split, "1.5e-999 cents", 30.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parse_text(spec(c.p), c.text), c.plain) << spec(c.p).id << " '" << c.text << "'";

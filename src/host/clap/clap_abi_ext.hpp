@@ -38,6 +38,11 @@ inline constexpr std::uint32_t CLAP_PARAM_IS_BYPASS = 16;
 inline constexpr std::uint32_t CLAP_PARAM_IS_AUTOMATABLE = 32;
 inline constexpr std::uint32_t CLAP_PARAM_IS_MODULATABLE = 1024;
 
+inline constexpr std::uint32_t CLAP_PARAM_RESCAN_VALUES = 1;
+inline constexpr std::uint32_t CLAP_PARAM_RESCAN_TEXT = 2;
+inline constexpr std::uint32_t CLAP_PARAM_RESCAN_INFO = 4;
+inline constexpr std::uint32_t CLAP_PARAM_RESCAN_ALL = 8;
+
 inline constexpr std::int32_t CLAP_RENDER_REALTIME = 0;
 inline constexpr std::int32_t CLAP_RENDER_OFFLINE = 1;
 

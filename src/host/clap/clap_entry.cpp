@@ -12,7 +12,7 @@ namespace hummerlin::host::clap {
 namespace {
 
 // The identity texts are literals, so their data() is NUL-terminated.
-constexpr const char* FEATURES[] = {"audio-effect", "utility", nullptr};
+constexpr const char* FEATURES[] = {"audio-effect", "utility", "note-detector", nullptr};
 
 constexpr clap_plugin_descriptor DESCRIPTOR{
     CLAP_VERSION,

@@ -1,6 +1,7 @@
 // The state extension: the state document behind an 8-byte little-endian length. Streams may
 // move fewer bytes per call than asked, so both directions loop; a load never reserves memory
-// for an announced length, it grows with the bytes that actually arrive.
+// for an announced length, it grows with the bytes that actually arrive. A load that changed a
+// value tells the host, whose automation lanes and generic controls would show stale ones.
 
 #include "host/clap/clap_extensions.hpp"
 #include "host/clap/clap_instance.hpp"
@@ -15,6 +16,17 @@ namespace {
 
 constexpr std::size_t LENGTH_BYTES = 8;
 constexpr std::size_t READ_CHUNK = 4096;
+
+using Values = std::array<float, lib::PARAM_COUNT>;
+
+/// Every value as params.get_value reports it.
+Values host_visible_values(const lib::ParameterSet& params) noexcept {
+    Values v{};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[i] = params.at(i).normalized();
+    }
+    return v;
+}
 
 bool write_all(const clap_ostream& s, const char* data, std::size_t size) noexcept {
     while (size > 0) {
@@ -78,6 +90,7 @@ bool HUMMERLIN_CLAP_CALL state_load(const clap_plugin* p, const clap_istream* st
     if (size > MAX_STATE_BYTES) {
         return false;
     }
+    bool changed = false;
     try {
         std::string doc;
         std::array<char, READ_CHUNK> chunk{};
@@ -88,14 +101,19 @@ bool HUMMERLIN_CLAP_CALL state_load(const clap_plugin* p, const clap_istream* st
             }
             doc.append(chunk.data(), want);
         }
+        const Values before = host_visible_values(self->core().params());
         if (!self->core().load_state(doc)) {
             return false;
         }
+        changed = host_visible_values(self->core().params()) != before;
     } catch (...) {
         return false;
     }
-    // An open editor window follows the restored size.
     const HostExtensions& ext = self->host_extensions();
+    if (changed && ext.params != nullptr && ext.params->rescan != nullptr) {
+        ext.params->rescan(self->host(), CLAP_PARAM_RESCAN_VALUES);
+    }
+    // An open editor window follows the restored size.
     EditorBridge* editor = self->editor();
     if (editor != nullptr && editor->is_open() && ext.gui != nullptr &&
         ext.gui->request_resize != nullptr) {

@@ -19,8 +19,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr std::size_t STRING128_UNITS = 128;
-
 const lib::ParamSpec* spec_of_id(ParamID id) noexcept {
     const auto index = find_param(id);
     return index ? &lib::PARAM_SPECS[*index] : nullptr;

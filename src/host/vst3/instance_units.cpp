@@ -1,6 +1,8 @@
-// IUnitInfo: every parameter stands in the root unit, and there are no program lists.
+// IUnitInfo: one root unit that holds every parameter, and no program lists.
 
 #include "host/vst3/instance.hpp"
+#include "host/vst3/null_ref.hpp"
+#include "host/vst3/text_fields.hpp"
 
 namespace hummerlin::host::vst3 {
 
@@ -8,11 +10,18 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 int32 PLUGIN_API Instance::getUnitCount() {
-    return 0;
+    return 1;
 }
 
-tresult PLUGIN_API Instance::getUnitInfo(int32, UnitInfo&) {
-    return kInvalidArgument;
+tresult PLUGIN_API Instance::getUnitInfo(int32 unit_index, UnitInfo& info) {
+    if (unit_index != 0 || is_null_ref(info)) {
+        return kInvalidArgument;
+    }
+    info.id = kRootUnitId;
+    info.parentUnitId = kNoParentUnitId;
+    copy_utf16(info.name, STRING128_UNITS, "Root");
+    info.programListId = kNoProgramListId;
+    return kResultOk;
 }
 
 int32 PLUGIN_API Instance::getProgramListCount() {

@@ -69,7 +69,7 @@ std::optional<std::string> utf8_from_utf16(const Steinberg::char16* text) {
         return std::nullopt;
     }
     std::string out;
-    for (std::size_t i = 0; i < MAX_HOST_TEXT_UNITS; ++i) {
+    for (std::size_t i = 0; i < STRING128_UNITS; ++i) {
         const char32_t unit = text[i];
         if (unit == 0) {
             return out;
@@ -78,6 +78,9 @@ std::optional<std::string> utf8_from_utf16(const Steinberg::char16* text) {
             return std::nullopt; // trail without a lead
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == STRING128_UNITS) {
+                return std::nullopt; // the trail would lie past the field
+            }
             const char32_t trail = text[i + 1];
             if (trail < 0xDC00 || trail > 0xDFFF) {
                 return std::nullopt; // lead without a trail (the terminator included)

@@ -19,11 +19,12 @@ void copy_text(Steinberg::char8* field, std::size_t size, std::string_view text)
 /// terminator. Bytes that are not valid UTF-8 become U+FFFD.
 void copy_utf16(Steinberg::char16* field, std::size_t size, std::string_view utf8) noexcept;
 
-/// Longest host text decoded; no real parameter text comes near it.
-inline constexpr std::size_t MAX_HOST_TEXT_UNITS = 4096;
+/// Code units of a String128 field, its terminator included.
+inline constexpr std::size_t STRING128_UNITS = 128;
 
-/// Terminated UTF-16 from the host -> UTF-8. Nothing for a null pointer, an unpaired
-/// surrogate, or a text without a terminator within MAX_HOST_TEXT_UNITS.
+/// Terminated UTF-16 from a host's String128 -> UTF-8. Nothing for a null pointer, an unpaired
+/// surrogate, or a text without a terminator within the field: a broken host may leave it
+/// unterminated, and no unit past the field is ever read.
 std::optional<std::string> utf8_from_utf16(const Steinberg::char16* text);
 
 } // namespace hummerlin::host::vst3
