@@ -1,0 +1,19 @@
+# What is handed to users (the plug-in module, the renderer) carries its own C++ runtime and
+# libgcc, so it loads beside whatever libstdc++ a host brings and on systems with an older one.
+# --exclude-libs keeps the runtime's symbols out of the dynamic symbol table, so the host's
+# copy and ours never bind to each other; --gc-sections drops the runtime's unused parts, among
+# them the only callers of glibc 2.36's arc4random (std::random_device, which nothing uses).
+# Release binaries are stripped, as the Windows DLL is. Sanitizer builds keep the shared runtime, which the
+# sanitizers' interceptors rely on.
+option(HUMMERLIN_STATIC_RUNTIME "Link libstdc++ and libgcc statically into the plug-in and renderer" ON)
+
+function(hummerlin_self_contained target)
+    if(NOT TARGET ${target} OR NOT HUMMERLIN_STATIC_RUNTIME OR HUMMERLIN_SANITIZE)
+        return()
+    endif()
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_link_options(${target} PRIVATE
+            -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections
+            -Wl,--as-needed $<$<CONFIG:Release>:-s>)
+    endif()
+endfunction()
