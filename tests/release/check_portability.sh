@@ -22,6 +22,7 @@ file="$1"
 
 failed=0
 fail() { echo "FAIL: $file: $1"; failed=1; }
+oneline() { printf '%s\n' "$1" | paste -sd ' ' -; }
 
 dynamic=$(readelf -d "$file") || { echo "FAIL: readelf cannot read $file"; exit 1; }
 symbols=$(objdump -T "$file") || { echo "FAIL: objdump cannot read $file"; exit 1; }
@@ -41,22 +42,22 @@ fi
 refs=$(printf '%s\n' "$symbols" | awk '/\*UND\*/ && $0 ~ /\(/ {
     match($0, /\([^)]*\)/); print substr($0, RSTART + 1, RLENGTH - 2), $NF }')
 foreign=$(printf '%s\n' "$refs" | awk '$1 ~ /^(GLIBCXX|CXXABI|GCC)_/ { print $1 }' | sort -uV)
-[ -z "$foreign" ] || fail "needs C++ runtime or libgcc symbols: $(echo $foreign)"
+[ -z "$foreign" ] || fail "needs C++ runtime or libgcc symbols: $(oneline "${foreign:-}")"
 highest=$(printf '%s\n' "$refs" | sed -n 's/^GLIBC_\([0-9.]*\) .*/\1/p' | sort -V | tail -n 1)
 if [ -n "$highest" ]; then
     setters=$(printf '%s\n' "$refs" | awk -v v="GLIBC_$highest" '$1 == v { print $2 }' | sort -u)
     newest=$(printf '%s\n%s\n' "$highest" "$MAX_GLIBC" | sort -V | tail -n 1)
     [ "$newest" = "$MAX_GLIBC" ] ||
-        fail "needs glibc $highest (at most $MAX_GLIBC allowed): $(echo $setters)"
+        fail "needs glibc $highest (at most $MAX_GLIBC allowed): $(oneline "${setters:-}")"
 fi
 
 if [ -n "$exports" ]; then
     defined=$(printf '%s\n' "$symbols" | awk '/^[0-9a-f]+ / && !/\*UND\*/ { print $NF }' | sort -u)
     wanted=$(printf '%s\n' "$exports" | tr ',' '\n' | sort -u)
-    [ "$defined" = "$wanted" ] || fail "exports $(echo $defined), want $(echo $wanted)"
+    [ "$defined" = "$wanted" ] || fail "exports $(oneline "${defined:-}"), want $(oneline "${wanted:-}")"
 fi
 
 [ $failed -eq 0 ] || exit 1
 echo "ok: $file"
-echo "  needs: $(echo $needed)"
-echo "  highest glibc symbol version: ${highest:-none} ($(echo ${setters:-}))"
+echo "  needs: $(oneline "${needed:-}")"
+echo "  highest glibc symbol version: ${highest:-none} ($(oneline "${setters:-}"))"
