@@ -13,6 +13,8 @@ fi
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+# The Linux release archive, as a release is made (its install is tested by ctest above).
+cmake --build --preset release --target package
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
@@ -22,6 +24,8 @@ ctest --preset asan -j "$jobs"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
+cmake --build --preset windows --target package
+(cd build/packages && sha256sum -c SHA256SUMS)
 
 # The concurrency tests under ThreadSanitizer: only the programs they need are built.
 cmake --preset tsan
