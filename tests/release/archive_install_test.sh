@@ -30,7 +30,7 @@ contents=$(tar tzf "$archive" | sed 's,/$,,' | sort | paste -sd ' ' -)
 want=$(printf '%s\n' "$name/CHANGELOG.md" "$name/Hummerlin.clap" "$name/Hummerlin.vst3" \
     "$name/Hummerlin.vst3/Contents" "$name/Hummerlin.vst3/Contents/x86_64-linux" \
     "$name/Hummerlin.vst3/Contents/x86_64-linux/Hummerlin.so" "$name/LICENSE" \
-    "$name/README.md" "$name/hummerlin-render" "$name/install.sh" | sort | paste -sd ' ' -)
+    "$name/README.md" "$name/THIRD-PARTY-NOTICES.txt" "$name/hummerlin-render" "$name/install.sh" | sort | paste -sd ' ' -)
 [ "$contents" = "$want" ] || fail "archive holds: $contents"
 mkdir "$work/unpacked"
 tar xzf "$archive" -C "$work/unpacked" || { echo "FAIL: cannot unpack"; exit 1; }
