@@ -71,6 +71,24 @@ bool check(const char* face, const Notes& notes) {
     return ok;
 }
 
+/// One mono block of host buffers, filled from `signal` block by block; `process` is called
+/// with the block's start and answers whether the plug-in accepted it.
+struct MonoBlock {
+    std::vector<float> in = std::vector<float>(BLOCK);
+    std::vector<float> out = std::vector<float>(BLOCK);
+    float* in_ptr = in.data();
+    float* out_ptr = out.data();
+};
+template <typename F>
+bool for_each_block(const std::vector<float>& signal, MonoBlock& b, F process) {
+    bool ok = true;
+    for (std::size_t at = 0; at + BLOCK <= signal.size(); at += BLOCK) {
+        std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(at), BLOCK, b.in.begin());
+        ok = process(at) && ok;
+    }
+    return ok;
+}
+
 void* open_module(const char* path) {
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -126,16 +144,12 @@ bool run_clap(const char* path, const std::vector<float>& signal) {
     }
 
     Notes notes;
-    std::vector<float> in(BLOCK), out(BLOCK);
-    float* in_ptr = in.data();
-    float* out_ptr = out.data();
-    clap_audio_buffer in_buf{&in_ptr, nullptr, 1, 0, 0};
-    clap_audio_buffer out_buf{&out_ptr, nullptr, 1, 0, 0};
+    MonoBlock b;
+    clap_audio_buffer in_buf{&b.in_ptr, nullptr, 1, 0, 0};
+    clap_audio_buffer out_buf{&b.out_ptr, nullptr, 1, 0, 0};
     const clap_input_events in_events{nullptr, no_events, no_event};
     const clap_output_events out_events{&notes, push_event};
-    bool processed = true;
-    for (std::size_t at = 0; at + BLOCK <= signal.size(); at += BLOCK) {
-        std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(at), BLOCK, in.begin());
+    const bool processed = for_each_block(signal, b, [&](std::size_t at) {
         const clap_process process{static_cast<std::int64_t>(at),
                                    BLOCK,
                                    nullptr,
@@ -145,8 +159,8 @@ bool run_clap(const char* path, const std::vector<float>& signal) {
                                    1,
                                    &in_events,
                                    &out_events};
-        processed = processed && plugin->process(plugin, &process) != CLAP_PROCESS_ERROR;
-    }
+        return plugin->process(plugin, &process) != CLAP_PROCESS_ERROR;
+    });
     plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
     plugin->destroy(plugin);
@@ -198,18 +212,14 @@ bool run_vst3(const char* path, const std::vector<float>& signal) {
     }
 
     Notes notes;
-    std::vector<float> in(BLOCK), out(BLOCK);
-    float* in_ptr = in.data();
-    float* out_ptr = out.data();
+    MonoBlock b;
     Vst::AudioBusBuffers in_bus{};
     in_bus.numChannels = 1;
-    in_bus.channelBuffers32 = &in_ptr;
+    in_bus.channelBuffers32 = &b.in_ptr;
     Vst::AudioBusBuffers out_bus{};
     out_bus.numChannels = 1;
-    out_bus.channelBuffers32 = &out_ptr;
-    bool processed = true;
-    for (std::size_t at = 0; at + BLOCK <= signal.size(); at += BLOCK) {
-        std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(at), BLOCK, in.begin());
+    out_bus.channelBuffers32 = &b.out_ptr;
+    const bool processed = for_each_block(signal, b, [&](std::size_t) {
         EventList events;
         Vst::ProcessData data;
         data.numSamples = BLOCK;
@@ -218,7 +228,7 @@ bool run_vst3(const char* path, const std::vector<float>& signal) {
         data.numOutputs = 1;
         data.outputs = &out_bus;
         data.outputEvents = &events;
-        processed = processed && processor->process(data) == kResultOk;
+        const bool ok = processor->process(data) == kResultOk;
         for (const Vst::Event& e : events.events) {
             if (e.type == Vst::Event::kNoteOnEvent) {
                 notes.on.push_back(e.noteOn.pitch);
@@ -226,7 +236,8 @@ bool run_vst3(const char* path, const std::vector<float>& signal) {
                 notes.off.push_back(e.noteOff.pitch);
             }
         }
-    }
+        return ok;
+    });
     processor->setProcessing(false);
     component->setActive(false);
     component->terminate();
