@@ -7,6 +7,10 @@
 # sanitizers' interceptors rely on.
 option(HUMMERLIN_STATIC_RUNTIME "Link libstdc++ and libgcc statically into the plug-in and renderer" ON)
 
+# `older_glibc`: the target also carries src/compat/glibc_compat.c, its own definitions of the
+# glibc 2.32..2.35 symbols the static runtime refers to, so it loads with glibc 2.31. Those
+# bind pthread functions under their pre-2.34 version, which glibc 2.31 keeps in libpthread:
+# hence libpthread.so.0 as a needed library (a stub on newer systems).
 function(hummerlin_self_contained target)
     if(NOT TARGET ${target} OR NOT HUMMERLIN_STATIC_RUNTIME OR HUMMERLIN_SANITIZE)
         return()
@@ -15,5 +19,10 @@ function(hummerlin_self_contained target)
         target_link_options(${target} PRIVATE
             -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections
             -Wl,--as-needed $<$<CONFIG:Release>:-s>)
+        if("older_glibc" IN_LIST ARGN)
+            target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/compat/glibc_compat.c)
+            target_link_libraries(${target} PRIVATE
+                -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
+        endif()
     endif()
 endfunction()

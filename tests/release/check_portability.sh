@@ -4,7 +4,7 @@
 # of the C++ runtime or libgcc (those are linked in), no glibc symbol newer than MAX_GLIBC, no
 # RPATH/RUNPATH, and, for a plug-in module (--exports), no dynamic symbols but the entry points.
 #
-# usage: check_portability.sh [--allow LIB]... [--exports SYM,SYM...] FILE
+# usage: check_portability.sh [--allow LIB]... [--max-glibc VERSION] [--exports SYM,...] FILE
 set -u
 MAX_GLIBC=2.35
 ALLOWED="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2 libX11.so.6 libGLX.so.0 libGL.so.1"
@@ -13,10 +13,11 @@ while [ $# -gt 1 ]; do
     case "$1" in
     --allow) ALLOWED="$ALLOWED $2"; shift 2 ;;
     --exports) exports="$2"; shift 2 ;;
+    --max-glibc) MAX_GLIBC="$2"; shift 2 ;;
     *) break ;;
     esac
 done
-[ $# -eq 1 ] || { echo "usage: $0 [--allow LIB]... [--exports SYM,...] FILE" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: $0 [--allow LIB]... [--max-glibc V] [--exports SYM,...] FILE" >&2; exit 2; }
 file="$1"
 [ -f "$file" ] || { echo "FAIL: no such file: $file"; exit 1; }
 
