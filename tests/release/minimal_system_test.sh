@@ -2,18 +2,25 @@
 # Loads the plug-in in a minimal Debian system: debootstrap's minbase variant plus libx11-6 and
 # libgl1, nothing else. The system is made once under ROOTS and kept for later runs (it is made
 # again only when it is missing or was left unfinished). The host program, the CLAP file and
-# the VST3 bundle are copied in, and the host runs there under chroot.
+# the VST3 bundle are copied in, and under chroot:
+#   MODE run:     the host loads the plug-in through both faces and checks the note it sends;
+#   MODE resolve: the system's own loader binds every symbol of the module (ldd -r), for
+#                 systems older than the one the host program was built on.
 #
-# usage: minimal_system_test.sh ROOTS SUITE HOST CLAP_FILE VST3_BUNDLE
+# usage: minimal_system_test.sh ROOTS SUITE MODE HOST CLAP_FILE VST3_BUNDLE
 # Needs root (for debootstrap and chroot) and debootstrap; exits 77 (skipped) without them.
 # HUMMERLIN_DEBIAN_MIRROR overrides the mirror (default http://deb.debian.org/debian).
 set -eu
-[ $# -eq 5 ] || { echo "usage: $0 ROOTS SUITE HOST CLAP_FILE VST3_BUNDLE" >&2; exit 2; }
-roots=$1 suite=$2 host=$3 clap=$4 bundle=$5
+[ $# -eq 6 ] || { echo "usage: $0 ROOTS SUITE run|resolve HOST CLAP_FILE VST3_BUNDLE" >&2; exit 2; }
+roots=$1 suite=$2 mode=$3 host=$4 clap=$5 bundle=$6
 mirror=${HUMMERLIN_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 case "$suite" in
 *[!a-z]* | "") echo "FAIL: bad suite name '$suite'"; exit 2 ;;
+esac
+case "$mode" in
+run | resolve) ;;
+*) echo "FAIL: MODE must be run or resolve"; exit 2 ;;
 esac
 case "$roots" in
 /*) ;;
@@ -54,7 +61,20 @@ cp -R -- "$bundle" "$work/Hummerlin.vst3"
 
 echo "in $suite ($(cat "$root/etc/debian_version")):"
 status=0
-env -i PATH=/usr/bin:/bin LANG=C "$chroot" "$root" /hummerlin-test/minimal_host \
-    /hummerlin-test/Hummerlin.clap "/hummerlin-test/Hummerlin.vst3/$vst3_arch" || status=$?
+if [ "$mode" = run ]; then
+    env -i PATH=/usr/bin:/bin LANG=C "$chroot" "$root" /hummerlin-test/minimal_host \
+        /hummerlin-test/Hummerlin.clap "/hummerlin-test/Hummerlin.vst3/$vst3_arch" || status=$?
+else
+    for module in Hummerlin.clap "Hummerlin.vst3/$vst3_arch"; do
+        if out=$(env -i PATH=/usr/bin:/bin LANG=C "$chroot" "$root" ldd -r "/hummerlin-test/$module" 2>&1) &&
+            ! printf '%s\n' "$out" | grep -Eq 'not found|undefined symbol'; then
+            echo "$module: every symbol resolves"
+        else
+            printf '%s\n' "$out"
+            echo "FAIL: $module does not load here"
+            status=1
+        fi
+    done
+fi
 rm -rf -- "$work"
 exit $status
