@@ -135,14 +135,21 @@ install_all() {
         [ -z "$d" ] || record dir "$d"
     done
 
-    # Each file is copied under a temporary name in its folder, then renamed into place.
+    # Each file is copied under a temporary name in its folder, then renamed into place; a
+    # temporary left by a failed step is removed on the way out.
+    trap 'if [ -n "${tmp:-}" ]; then rm -rf -- "$tmp"; fi' EXIT
     tmp=$(mktemp -- "$clap_dir/.Hummerlin.clap.XXXXXX")
-    cp -- "$here/Hummerlin.clap" "$tmp" && chmod 755 -- "$tmp" && mv -f -- "$tmp" "$clap_dir/Hummerlin.clap"
+    cp -- "$here/Hummerlin.clap" "$tmp"
+    chmod 755 -- "$tmp"
+    mv -f -- "$tmp" "$clap_dir/Hummerlin.clap"
+    tmp=""
     record clap "$clap_dir/Hummerlin.clap"
 
     tmp=$(mktemp -- "$bin_dir/.hummerlin-render.XXXXXX")
-    cp -- "$here/hummerlin-render" "$tmp" && chmod 755 -- "$tmp" &&
-        mv -f -- "$tmp" "$bin_dir/hummerlin-render"
+    cp -- "$here/hummerlin-render" "$tmp"
+    chmod 755 -- "$tmp"
+    mv -f -- "$tmp" "$bin_dir/hummerlin-render"
+    tmp=""
     record render "$bin_dir/hummerlin-render"
 
     tmp=$(mktemp -d -- "$vst3_dir/.Hummerlin.vst3.XXXXXX")
@@ -153,6 +160,7 @@ install_all() {
     fi
     mv -- "$tmp/Hummerlin.vst3" "$vst3_dir/Hummerlin.vst3"
     rmdir -- "$tmp"
+    tmp=""
     record bundle "$vst3_dir/Hummerlin.vst3"
 
     echo "Installed Hummerlin:"
