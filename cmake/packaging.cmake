@@ -15,6 +15,8 @@ set(HUMMERLIN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packages CACHE PATH
     "Folder the release archives and SHA256SUMS are written to")
 
 set(_pack ${PROJECT_SOURCE_DIR}/packaging)
+# Archive contents are installed only when CPack asks for them, never by `cmake --install`.
+set(_in_archive COMPONENT release EXCLUDE_FROM_ALL)
 
 # The licenses of the code compiled into the binaries besides Hummerlin's own, as Debian
 # states them, for THIRD-PARTY-NOTICES.txt.
@@ -42,8 +44,8 @@ set(_notices ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
 if(WIN32)
     set(_platform windows-x64)
     set(CPACK_GENERATOR ZIP)
-    install(FILES $<TARGET_FILE:hummerlin_plugin> DESTINATION . COMPONENT release)
-    install(DIRECTORY ${HUMMERLIN_VST3_BUNDLE} DESTINATION . COMPONENT release)
+    install(FILES $<TARGET_FILE:hummerlin_plugin> DESTINATION . ${_in_archive})
+    install(DIRECTORY ${HUMMERLIN_VST3_BUNDLE} DESTINATION . ${_in_archive})
     configure_file(${_pack}/README-windows.txt.in ${PROJECT_BINARY_DIR}/packaging/README.txt
                    @ONLY NEWLINE_STYLE CRLF)
     file(READ ${_notices_in} _text)
@@ -51,22 +53,22 @@ if(WIN32)
     file(WRITE ${_notices} "${_text}")
     install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
                   ${_notices}
-            DESTINATION . COMPONENT release)
+            DESTINATION . ${_in_archive})
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(_platform linux-x86_64)
     set(CPACK_GENERATOR TGZ)
     set(HUMMERLIN_LINUX_ARCHIVE ON) # the tests install it
-    install(PROGRAMS $<TARGET_FILE:hummerlin_plugin> DESTINATION . COMPONENT release)
+    install(PROGRAMS $<TARGET_FILE:hummerlin_plugin> DESTINATION . ${_in_archive})
     install(DIRECTORY ${HUMMERLIN_VST3_BUNDLE} DESTINATION . USE_SOURCE_PERMISSIONS
-            COMPONENT release)
+            ${_in_archive})
     if(TARGET hummerlin-render)
-        install(PROGRAMS $<TARGET_FILE:hummerlin-render> DESTINATION . COMPONENT release)
+        install(PROGRAMS $<TARGET_FILE:hummerlin-render> DESTINATION . ${_in_archive})
     endif()
     configure_file(${_notices_in} ${_notices} COPYONLY)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
                   ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${_notices}
-            DESTINATION . COMPONENT release)
-    install(PROGRAMS ${_pack}/install.sh DESTINATION . COMPONENT release)
+            DESTINATION . ${_in_archive})
+    install(PROGRAMS ${_pack}/install.sh DESTINATION . ${_in_archive})
 else()
     return()
 endif()
