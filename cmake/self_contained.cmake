@@ -10,7 +10,8 @@ option(HUMMERLIN_STATIC_RUNTIME "Link libstdc++ and libgcc statically into the p
 # `older_glibc`: the target also carries src/compat/glibc_compat.c, its own definitions of the
 # glibc 2.32..2.35 symbols the static runtime refers to, so it loads with glibc 2.31. Those
 # bind pthread functions under their pre-2.34 version, which glibc 2.31 keeps in libpthread:
-# hence libpthread.so.0 as a needed library (a stub on newer systems).
+# hence libpthread.so.0 as a needed library (a stub on newer systems). A program also starts
+# through the original __libc_start_main (src/compat/glibc_compat_program.c).
 function(hummerlin_self_contained target)
     if(NOT TARGET ${target} OR NOT HUMMERLIN_STATIC_RUNTIME OR HUMMERLIN_SANITIZE)
         return()
@@ -23,6 +24,12 @@ function(hummerlin_self_contained target)
             target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/compat/glibc_compat.c)
             target_link_libraries(${target} PRIVATE
                 -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
+            get_target_property(_type ${target} TYPE)
+            if(_type STREQUAL "EXECUTABLE")
+                target_sources(${target} PRIVATE
+                    ${PROJECT_SOURCE_DIR}/src/compat/glibc_compat_program.c)
+                target_link_options(${target} PRIVATE -Wl,--wrap=__libc_start_main)
+            endif()
         endif()
     endif()
 endfunction()

@@ -1,9 +1,11 @@
-// Linked into the plug-in module (see cmake/self_contained.cmake) so that, although it is built
-// against Debian 12's glibc 2.36, it loads with glibc 2.31 and later (Debian 11, Ubuntu 20.04).
-// The static C++ runtime and libgcc refer to four glibc symbols newer than that; the module
-// carries its own definitions of them, which its references bind to. All are hidden, so the
-// host and its other libraries never see them.
+// Linked into the plug-in module and the renderer (see cmake/self_contained.cmake) so that,
+// although they are built against Debian 12's glibc 2.36, they run with glibc 2.31 and later
+// (Debian 11, Ubuntu 20.04). The static C++ runtime and libgcc refer to four glibc symbols
+// newer than that; each binary carries its own definitions of them, which its references bind
+// to. All are hidden, so a host and its other libraries never see them.
+#ifndef _GNU_SOURCE
 #define _GNU_SOURCE
+#endif
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
