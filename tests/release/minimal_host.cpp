@@ -1,8 +1,9 @@
 // The smallest host that proves the plug-in works on a bare system: it loads the module, once
 // as a CLAP host does (clap_entry) and once as a VST3 host does (ModuleEntry, GetPluginFactory),
 // creates an instance, sings a second of a voice-like tone into it followed by silence, and
-// checks that exactly the expected note comes out and ends. It carries its own C++ runtime, so
-// it needs nothing in the system it runs in but libc.
+// checks that exactly the expected note comes out and ends. It carries its own C++ runtime and
+// is built as the renderer is (src/compat), so it needs nothing in the system it runs in but
+// glibc 2.31 or later: libc, libm, libdl and libpthread.
 //
 // usage: minimal_host CLAP_FILE VST3_BINARY
 // Exit code 0 when both faces give the note, 1 otherwise.
