@@ -69,15 +69,12 @@ if(HUMMERLIN_BUILD_PLUGIN AND HUMMERLIN_WITH_EDITOR)
             message(FATAL_ERROR "Could not fetch the imgui source package")
         endif()
     endif()
-    set(_stb_impl ${_deps}/imgui_stb_implementation.c)
-    file(WRITE ${_stb_impl}.in
-         "// The stb implementations that Debian's libstb provides to libimgui.\n"
-         "#define STB_RECT_PACK_IMPLEMENTATION\n#include <stb/stb_rect_pack.h>\n"
-         "#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb/stb_truetype.h>\n")
-    configure_file(${_stb_impl}.in ${_stb_impl} COPYONLY)
+    include(${CMAKE_CURRENT_LIST_DIR}/stb_implementation.cmake)
+    hummerlin_stb_library(hummerlin_stb ${_deps_include})
     add_library(hummerlin_imgui STATIC
         ${_imgui_dir}/imgui.cpp ${_imgui_dir}/imgui_draw.cpp ${_imgui_dir}/imgui_tables.cpp
-        ${_imgui_dir}/imgui_widgets.cpp ${_imgui_dir}/imgui_demo.cpp ${_stb_impl})
+        ${_imgui_dir}/imgui_widgets.cpp ${_imgui_dir}/imgui_demo.cpp)
+    target_link_libraries(hummerlin_imgui PUBLIC hummerlin_stb)
     target_include_directories(hummerlin_imgui SYSTEM PUBLIC ${_imgui_dir} ${_deps_include}/stb
                                                              ${_deps_include})
     target_compile_definitions(hummerlin_imgui PRIVATE

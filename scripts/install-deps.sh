@@ -8,7 +8,7 @@ BUILD_PACKAGES=(
     build-essential cmake pkg-config
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
-    libimgui-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+    libimgui-dev libstb-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
 )
 TEST_PACKAGES=(
     clang clang-format
@@ -16,9 +16,11 @@ TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri zlib1g-dev
     # A decimal-comma locale (generated below) for the tests of texts under a host's locale.
     locales
+    # The minimal Debian system the release test loads the plug-in in.
+    debootstrap
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
-    # the stb headers Debian's ImGui uses, and 64-bit Wine to run the tests.
-    g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64
+    # and 64-bit Wine to run the tests.
+    g++-mingw-w64-x86-64-posix dpkg-dev wine64
 )
 
 case "${1:-all}" in

@@ -13,11 +13,13 @@ fi
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+# The Linux release archive, as a release is made (its install is tested by ctest above).
+cmake --build --preset release --target package
 
 # Hosts that show no plug-in windows: the plug-in built without its editor, and its suite.
 cmake --preset headless
 cmake --build --preset headless -j "$jobs"
-ctest --preset headless -j "$jobs"
+ctest --preset headless -j "$jobs" # the release checks run once, on the release build
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
@@ -27,6 +29,8 @@ ctest --preset asan -j "$jobs"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
+cmake --build --preset windows --target package
+(cd build/packages && sha256sum -c SHA256SUMS)
 
 # The concurrency tests under ThreadSanitizer: only the programs they need are built.
 cmake --preset tsan

@@ -1,5 +1,6 @@
 #include "tools/render_command.hpp"
 
+#include "hummerlin_version.hpp"
 #include "lib/param_values.hpp"
 #include "lib/processor.hpp"
 #include "tools/atomic_file.hpp"
@@ -73,6 +74,11 @@ int run(const std::vector<std::string_view>& args) {
     const RenderOptions& options = *parsed.options;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
+        return EXIT_OK;
+    }
+    if (options.version) {
+        std::printf("hummerlin-render %.*s\n", static_cast<int>(PRODUCT_VERSION.size()),
+                    PRODUCT_VERSION.data());
         return EXIT_OK;
     }
 

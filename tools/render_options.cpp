@@ -84,6 +84,10 @@ ParseResult parse_arguments(std::span<const std::string_view> args) {
             options.help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
         if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
             continue;
@@ -128,7 +132,7 @@ ParseResult parse_arguments(std::span<const std::string_view> args) {
         }
     }
 
-    if (!options.help && !have_input) {
+    if (!options.help && !options.version && !have_input) {
         return failure("no input file given (see --help)");
     }
     if (options.midi_path && options.notes_path && *options.midi_path == *options.notes_path) {
@@ -159,6 +163,7 @@ Options:
                     depend on it
   --quiet, -q       no progress bar
   --help, -h        show this text
+  --version         show the version
 
 Without --midi or --notes the notes are printed as a table (C4 = MIDI note 60).
 A note still sounding at the end of the file is ended at the end of the file.

@@ -29,7 +29,8 @@ struct RenderOptions {
     std::vector<ParamSetting> settings; // in command-line order; a later one wins
     std::uint32_t block_size = DEFAULT_BLOCK_SIZE;
     bool quiet = false;
-    bool help = false; // --help given: nothing else is required
+    bool help = false;    // --help given: nothing else is required
+    bool version = false; // --version given: likewise
 };
 
 /// Either options or a one-line description of the first problem found.

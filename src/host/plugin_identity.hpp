@@ -2,6 +2,8 @@
 // Who the plug-in is, as every host sees it through either face. Declared once here; the CLAP
 // descriptor and the VST3 factory and class records are built from these values.
 
+#include "hummerlin_version.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -13,7 +15,7 @@ inline constexpr std::string_view PLUGIN_VENDOR = "quillbarrowfern";
 /// The vendor's page for this plug-in: factory url (VST3), url and manual_url (CLAP).
 inline constexpr std::string_view PLUGIN_URL = "https://quillbarrowfern.example/fx/hummerlin";
 inline constexpr std::string_view PLUGIN_EMAIL = "";
-inline constexpr std::string_view PLUGIN_VERSION = "0.1.0";
+inline constexpr std::string_view PLUGIN_VERSION = PRODUCT_VERSION;
 inline constexpr std::string_view PLUGIN_DESCRIPTION = "Sing into a track, MIDI notes come out.";
 inline constexpr std::string_view CLAP_PLUGIN_ID = "com.quillbarrowfern.hummerlin";
 

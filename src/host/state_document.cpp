@@ -1,5 +1,7 @@
 #include "host/state_document.hpp"
 
+#include "host/plugin_identity.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -14,7 +16,7 @@ namespace hummerlin::host {
 namespace {
 
 using Json = nlohmann::json;
-constexpr std::string_view VERSION = "0.1.0";
+constexpr std::string_view VERSION = PLUGIN_VERSION;
 constexpr std::string_view EDITOR_FIELD = "editor-state-2";
 
 // Parses one JSON value that must fill `text` (white space aside). Fails on a syntax error, on

@@ -3,6 +3,8 @@
 
 #include "render_support.hpp"
 
+#include "hummerlin_version.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +83,18 @@ TEST(RenderHelp, PrintsUsageAndSucceeds) {
     EXPECT_EQ(r.out.rfind("Usage: hummerlin-render INPUT", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("ended at the end of the file"), std::string::npos);
     EXPECT_NE(r.out.find("octave"), std::string::npos);
+}
+
+TEST(RenderVersion, PrintsTheProductVersion) {
+    TempDir dir;
+    // Alone, and in place of the input file that is otherwise required.
+    for (const auto& args : {std::vector<std::string>{"--version"},
+                             std::vector<std::string>{"--quiet", "--version"}}) {
+        const auto r = run_renderer(args, dir);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "hummerlin-render " + std::string(PRODUCT_VERSION) + "\n");
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+# CPack post-build script: SHA256SUMS beside the archives, one line per Hummerlin archive in
+# the folder (as sha256sum writes them, so `sha256sum -c SHA256SUMS` checks them there). The
+# archive just made is read where CPack made it (it is copied into the folder afterwards); the
+# others are those an earlier run, or the other platform's build, left in the folder.
+get_filename_component(_dir "${CPACK_PACKAGE_DIRECTORY}" ABSOLUTE)
+set(_paths "")
+set(_names "")
+foreach(_file IN LISTS CPACK_PACKAGE_FILES)
+    get_filename_component(_name "${_file}" NAME)
+    list(APPEND _names "${_name}")
+    list(APPEND _paths "${_name}|${_file}")
+endforeach()
+file(GLOB _archives LIST_DIRECTORIES false RELATIVE "${_dir}"
+     "${_dir}/Hummerlin-*.tar.gz" "${_dir}/Hummerlin-*.zip")
+foreach(_name IN LISTS _archives)
+    if(NOT _name IN_LIST _names)
+        list(APPEND _paths "${_name}|${_dir}/${_name}")
+    endif()
+endforeach()
+list(SORT _paths)
+set(_sums "")
+foreach(_entry IN LISTS _paths)
+    string(FIND "${_entry}" "|" _bar)
+    string(SUBSTRING "${_entry}" 0 ${_bar} _name)
+    math(EXPR _bar "${_bar} + 1")
+    string(SUBSTRING "${_entry}" ${_bar} -1 _file)
+    file(SHA256 "${_file}" _hash)
+    string(APPEND _sums "${_hash}  ${_name}\n")
+endforeach()
+file(MAKE_DIRECTORY "${_dir}")
+file(WRITE "${_dir}/SHA256SUMS" "${_sums}")

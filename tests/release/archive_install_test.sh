@@ -1,0 +1,97 @@
+#!/bin/sh
+# Makes the Linux release archive with CPack, checks what it holds, and installs it into a
+# temporary home as a user would: ./install.sh, the hosts' scanners find the plug-in (when
+# installed), a second install replaces the first, files that are not Hummerlin's are never
+# replaced, and ./install.sh --uninstall leaves the home as it was.
+#
+# usage: archive_install_test.sh CPACK CPACK_CONFIG VERSION ARDOUR_SCAN QTRACTOR_SCAN
+set -u
+[ $# -eq 5 ] || { echo "usage: $0 CPACK CPACK_CONFIG VERSION ARDOUR_SCAN QTRACTOR_SCAN" >&2; exit 2; }
+cpack=$1 config=$2 version=$3 ardour_scan=$4 qtractor_scan=$5
+name="Hummerlin-$version-linux-x86_64"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $1"; failed=1; }
+finish() {
+    [ $failed -eq 0 ] || exit 1
+    echo "ok"
+    exit 0
+}
+
+"$cpack" --config "$config" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+archive="$work/packages/$name.tar.gz"
+[ -f "$archive" ] || { ls -l "$work/packages"; echo "FAIL: no $name.tar.gz"; exit 1; }
+(cd "$work/packages" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not check"
+
+contents=$(tar tzf "$archive" | sed 's,/$,,' | sort | paste -sd ' ' -)
+want=$(printf '%s\n' "$name/CHANGELOG.md" "$name/Hummerlin.clap" "$name/Hummerlin.vst3" \
+    "$name/Hummerlin.vst3/Contents" "$name/Hummerlin.vst3/Contents/x86_64-linux" \
+    "$name/Hummerlin.vst3/Contents/x86_64-linux/Hummerlin.so" "$name/LICENSE" \
+    "$name/README.md" "$name/THIRD-PARTY-NOTICES.txt" "$name/hummerlin-render" "$name/install.sh" | sort | paste -sd ' ' -)
+[ "$contents" = "$want" ] || fail "archive holds: $contents"
+mkdir "$work/unpacked"
+tar xzf "$archive" -C "$work/unpacked" || { echo "FAIL: cannot unpack"; exit 1; }
+installer="$work/unpacked/$name/install.sh"
+grep -q "SPDX-License-Identifier: GPL-3.0-or-later" "$installer" || fail "install.sh lacks SPDX"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$work/unpacked/$name/LICENSE" || fail "LICENSE is not the GPL"
+
+# As a user: a home with a plug-in of someone else's already in ~/.clap.
+home="$work/home"
+mkdir -p "$home/.clap"
+echo "another plug-in" >"$home/.clap/Other.clap"
+before=$(cd "$home" && find . | sort)
+run() { env -i HOME="$home" PATH=/usr/bin:/bin sh "$installer" "$@"; }
+
+run >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install.sh failed"; finish; }
+clap="$home/.clap/Hummerlin.clap"
+bundle="$home/.vst3/Hummerlin.vst3"
+render="$home/.local/bin/hummerlin-render"
+for f in "$clap" "$bundle/Contents/x86_64-linux/Hummerlin.so" "$render"; do
+    [ -f "$f" ] || fail "not installed: $f"
+done
+got=$("$render" --version)
+[ "$got" = "hummerlin-render $version" ] || fail "installed renderer says '$got'"
+
+for scan in "$ardour_scan $bundle" "$qtractor_scan $clap"; do
+    # shellcheck disable=SC2086 # the script and its argument
+    sh $scan >"$work/scan.log" 2>&1
+    case $? in
+    0) echo "scanner found it: ${scan%% *}" ;;
+    77) echo "scanner not installed, skipped: ${scan%% *}" ;;
+    *) cat "$work/scan.log"; fail "scanner failed: ${scan%% *}" ;;
+    esac
+done
+
+run >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log"; fail "a second install failed"; }
+
+run --uninstall >"$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log"; fail "uninstall failed"; }
+after=$(cd "$home" && find . | sort)
+[ "$after" = "$before" ] || fail "uninstall left the home changed: $(echo "$after" | paste -sd ' ' -)"
+[ "$(cat "$home/.clap/Other.clap")" = "another plug-in" ] || fail "the other plug-in was touched"
+
+# Refusals: a foreign file or a symbolic link where a Hummerlin file would go; nothing changes.
+for setup in foreign link; do
+    home="$work/home-$setup"
+    mkdir -p "$home/.local/bin"
+    echo "#!/bin/sh" >"$work/elsewhere"
+    if [ $setup = foreign ]; then
+        echo "somebody else's program" >"$home/.local/bin/hummerlin-render"
+    else
+        ln -s "$work/elsewhere" "$home/.local/bin/hummerlin-render"
+    fi
+    before=$(cd "$home" && find . | sort)
+    if run >"$work/refuse.log" 2>&1; then
+        fail "install.sh replaced a $setup file"
+    fi
+    grep -q "not replacing it" "$work/refuse.log" || { cat "$work/refuse.log"; fail "no reason given ($setup)"; }
+    after=$(cd "$home" && find . | sort)
+    [ "$after" = "$before" ] || fail "a refused install ($setup) changed the home"
+    [ "$(cat "$work/elsewhere")" = "#!/bin/sh" ] || fail "wrote through the link"
+done
+if run --uninstall >"$work/refuse.log" 2>&1; then
+    fail "--uninstall without an install succeeded"
+fi
+finish
