@@ -17,6 +17,10 @@ inline constexpr std::size_t HOP_SIZE = 512;
 
 enum class TrackerMode { Melody, Bass };
 
+/// Note-on velocity (30..122) of a note starting at `level_db` with the gate at `gate_db`:
+/// the level range from the gate up to -8 dB maps linearly onto 30..122, at least 6 dB wide.
+std::uint8_t velocity_for_level(float level_db, float gate_db) noexcept;
+
 class PitchTracker {
 public:
     PitchTracker(TrackerMode mode, float sample_rate);

@@ -39,6 +39,19 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 /// 0..1.
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
+/// What one analysed hop measured, as handed to a hop observer.
+struct HopObservation {
+    std::uint32_t timing = 0; // index in the block of the sample that completed the hop
+    dsp::TrackerMode mode = dsp::TrackerMode::Melody;
+    float level_db = -120.0f;
+    float pitch = 0.0f; // fractional MIDI note before the octave shift, 0 when none
+    float confidence = 0.0f;
+};
+
+/// Called on the audio thread after every hop's decisions went out, so it must be as
+/// real-time safe as the caller needs. Offline tools use it to keep the whole trace.
+using HopObserver = void (*)(void* context, const HopObservation& hop);
+
 class Processor {
 public:
     Processor();
@@ -49,6 +62,13 @@ public:
     bool initialize(float sample_rate);
     void reset() noexcept;
     ProcessResult process(const AudioBlock& block, EventQueue& out) noexcept;
+
+    /// Observes every analysed hop from now on (nullptr: none). Survives initialize().
+    /// Watching changes nothing in the output.
+    void set_hop_observer(HopObserver observer, void* context) noexcept {
+        hop_observer_ = observer;
+        hop_observer_context_ = context;
+    }
 
     // Read-only views for tests and diagnostics.
     std::int32_t sounding_note() const noexcept { return sounding_note_; }
@@ -70,6 +90,8 @@ private:
     float last_bend_ = 0.5f;
     dsp::TrackerMode active_mode_ = dsp::TrackerMode::Melody;
     bool pending_note_off_ = false;
+    HopObserver hop_observer_ = nullptr;
+    void* hop_observer_context_ = nullptr;
 };
 
 } // namespace hummerlin::lib

@@ -1,0 +1,76 @@
+#pragma once
+// Every threshold of the offline note refinement, in one table. Times are in milliseconds,
+// levels in dB, pitches in semitones. Values were chosen on the evaluation's tuning clips
+// (bench/eval), never on its held-out ones.
+
+namespace hummerlin::tools {
+
+struct RefineThresholds {
+    // --- Onsets ---
+    // A hop belongs to a note's band while its pitch lies this close to the note: the
+    // real-time onset run may span 0.8 semitone, so its median sits within half of that and
+    // a scoop into the note still counts once it is within a semitone.
+    float band_semitones = 1.0f;
+    // A level rise of this much from one hop to the next marks an attack. Vibrato and
+    // tremolo of the GM voices move the level by 1..2 dB per hop; attacks rise 6 dB or more.
+    float attack_rise_db = 4.0f;
+    // The level rise is looked for this far before the first in-band pitch (the pitch needs
+    // half a frame of the new note, the level one hop) ...
+    float attack_search_before_ms = 70.0f;
+    // ... and this far after it (a soft attack may peak late).
+    float attack_search_after_ms = 15.0f;
+    // Where in the older half of the first in-band frame a legato change is placed, as a
+    // fraction of that half: the estimate flips once most of the half holds the new note.
+    float change_position = 0.35f;
+    // Where inside the attack hop the onset is put (0 = its first sample): the hop that
+    // rises most usually holds the attack's start in its first half.
+    float attack_hop_position = 0.0f;
+
+    // --- Offsets ---
+    // A fall of this much below the note's recent peak marks the voice stopping: release
+    // envelopes fall 10 dB or more in a few hops, a held note's level wanders a few dB.
+    float release_drop_db = 9.0f;
+    // The recent peak is taken over this much time before each hop.
+    float release_peak_ms = 120.0f;
+    // While a fall continues by at least this much per hop it is still the same release, so
+    // the offset goes back to where it began.
+    float release_slope_db = 1.0f;
+
+    // --- Transition notes ---
+    // A note shorter than this, between two neighbours it touches, is a candidate artefact:
+    // the real-time engine needs a settle time plus a frame to change, so artefacts last a
+    // few hops, while the fastest runs we keep have notes of 90 ms and more.
+    float transition_max_ms = 75.0f;
+    // Sub-multiple test: the artefact lies at least this far below both neighbours (the
+    // common period of two notes a step apart is more than a fifth below both).
+    float subharmonic_min_semitones = 7.0f;
+    // A repeat of the previous note shorter than this is the old pitch re-triggering at the
+    // new note's attack (about a settle time of 32 ms plus a hop of slack).
+    float repeat_max_ms = 60.0f;
+
+    // --- Octave flips ---
+    // A note an octave from the notes it sits between, touching both, shorter than this, is
+    // the same sound flipping an octave (choir timbres); longer ones are sung leaps.
+    float octave_flip_max_ms = 400.0f;
+
+    // --- Re-strikes ---
+    // A level dip this deep inside a held pitch, recovering by as much, is a new attack.
+    // GM sustained instruments fall 6..20 dB in a 50..150 ms gap; tremolo stays under 4 dB.
+    float restrike_dip_db = 6.0f;
+    // The dip must recover within this time to be a re-strike rather than a fade.
+    float restrike_recover_ms = 200.0f;
+    // Neither part of a split may be shorter than this (a split note is a real note).
+    float restrike_min_note_ms = 60.0f;
+
+    // --- Velocity ---
+    // The attack's peak level is taken over this much time from the onset.
+    float attack_peak_ms = 60.0f;
+
+    // --- General ---
+    // No refined note is shorter than this; a shorter span keeps its real-time timing.
+    float min_note_ms = 20.0f;
+};
+
+inline constexpr RefineThresholds REFINE_THRESHOLDS{};
+
+} // namespace hummerlin::tools
