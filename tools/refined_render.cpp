@@ -85,9 +85,9 @@ std::vector<TimedEvent> events_of_notes(const std::vector<RenderedNote>& notes,
     return events;
 }
 
-bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
-                    const ProgressFn& progress, const RefineRules& rules, Rendering& out,
-                    std::string& error, TakeTrace* trace_out) {
+bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
+                   const ProgressFn& progress, Rendering& out, TakeTrace& trace,
+                   std::string& error) {
     TraceRecorder recorder;
     recorder.processor = &processor;
     recorder.hops.reserve(static_cast<std::size_t>(reader.frames() / dsp::HOP_SIZE + 1));
@@ -99,7 +99,7 @@ bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uin
     }
 
     const lib::ParameterSet& p = *processor.params();
-    TakeTrace trace;
+    trace = TakeTrace{};
     trace.sample_rate = out.sample_rate;
     trace.hop_size = dsp::HOP_SIZE;
     trace.frame_size = recorder.frame_size != 0 ? recorder.frame_size : dsp::HOP_SIZE * 4;
@@ -109,14 +109,29 @@ bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uin
     trace.pitch_shift = 12.0f * static_cast<float>(p[lib::ParamIndex::Octave].value_i());
     trace.total_frames = out.total_frames;
     trace.hops = std::move(recorder.hops);
+    return true;
+}
 
-    const auto notes = refine_notes(trace, collect_notes(out), rules);
-    const bool bend = p[lib::ParamIndex::Bend].value_b();
+Rendering refine_rendering(const Rendering& rendering, const TakeTrace& trace,
+                           const lib::ParameterSet& params, const RefineRules& rules) {
+    Rendering out;
+    out.sample_rate = rendering.sample_rate;
+    out.total_frames = rendering.total_frames;
+    const auto notes = refine_notes(trace, collect_notes(rendering), rules);
+    const bool bend = params[lib::ParamIndex::Bend].value_b();
     out.events = events_of_notes(notes, bend ? smoothed_pitch(trace) : std::vector<float>{},
                                  trace.hop_size, bend);
-    if (trace_out != nullptr) {
-        *trace_out = std::move(trace);
+    return out;
+}
+
+bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
+                    const ProgressFn& progress, Rendering& out, std::string& error) {
+    Rendering rendering;
+    TakeTrace trace;
+    if (!render_traced(reader, processor, block_size, progress, rendering, trace, error)) {
+        return false;
     }
+    out = refine_rendering(rendering, trace, *processor.params());
     return true;
 }
 

@@ -18,10 +18,19 @@ std::vector<TimedEvent> events_of_notes(const std::vector<RenderedNote>& notes,
                                         const std::vector<float>& pitch, std::size_t hop_size,
                                         bool bend_on);
 
-/// Renders `reader` through `processor` (parameters already set) and refines the notes.
-/// `trace`, when given, receives the engine's trace, for diagnostics.
+/// Renders `reader` through `processor` (parameters already set) as `render` does, and keeps
+/// the engine's trace of every hop with the settings it ran with.
+bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
+                   const ProgressFn& progress, Rendering& out, TakeTrace& trace,
+                   std::string& error);
+
+/// The real-time `rendering` with its notes revised by `rules` on `trace`; bend follows the
+/// smoothed pitch when the processor's bend parameter is on.
+Rendering refine_rendering(const Rendering& rendering, const TakeTrace& trace,
+                           const lib::ParameterSet& params, const RefineRules& rules = {});
+
+/// `render_traced` followed by `refine_rendering`.
 bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
-                    const ProgressFn& progress, const RefineRules& rules, Rendering& out,
-                    std::string& error, TakeTrace* trace = nullptr);
+                    const ProgressFn& progress, Rendering& out, std::string& error);
 
 } // namespace hummerlin::tools
