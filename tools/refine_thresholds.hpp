@@ -54,11 +54,17 @@ struct RefineThresholds {
     float octave_flip_max_ms = 400.0f;
 
     // --- Re-strikes ---
-    // A level dip this deep inside a held pitch, recovering by as much, is a new attack.
-    // GM sustained instruments fall 6..20 dB in a 50..150 ms gap; tremolo stays under 4 dB.
-    float restrike_dip_db = 6.0f;
-    // The dip must recover within this time to be a re-strike rather than a fade.
-    float restrike_recover_ms = 200.0f;
+    // A level dip this far below the recent peak inside a held pitch may be a new attack:
+    // GM sustained instruments fall 10..30 dB in a 50..150 ms gap.
+    float restrike_dip_db = 9.0f;
+    // ... if it stays that low this long: tremolo (whistle, synth voice) dips as deep but
+    // for one or two hops only.
+    float restrike_min_dip_ms = 25.0f;
+    // ... and the level comes back within this much of the peak, within the recovery time.
+    float restrike_recover_db = 6.0f;
+    float restrike_recover_ms = 250.0f;
+    // After the dip the pitch must be the same note again, this close, for a note's length.
+    float restrike_band_semitones = 0.5f;
     // Neither part of a split may be shorter than this (a split note is a real note).
     float restrike_min_note_ms = 60.0f;
 

@@ -113,11 +113,12 @@ bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint
 }
 
 Rendering refine_rendering(const Rendering& rendering, const TakeTrace& trace,
-                           const lib::ParameterSet& params, const RefineRules& rules) {
+                           const lib::ParameterSet& params, const RefineRules& rules,
+                           const RefineThresholds& limits) {
     Rendering out;
     out.sample_rate = rendering.sample_rate;
     out.total_frames = rendering.total_frames;
-    const auto notes = refine_notes(trace, collect_notes(rendering), rules);
+    const auto notes = refine_notes(trace, collect_notes(rendering), rules, limits);
     const bool bend = params[lib::ParamIndex::Bend].value_b();
     out.events = events_of_notes(notes, bend ? smoothed_pitch(trace) : std::vector<float>{},
                                  trace.hop_size, bend);

@@ -27,7 +27,8 @@ bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint
 /// The real-time `rendering` with its notes revised by `rules` on `trace`; bend follows the
 /// smoothed pitch when the processor's bend parameter is on.
 Rendering refine_rendering(const Rendering& rendering, const TakeTrace& trace,
-                           const lib::ParameterSet& params, const RefineRules& rules = {});
+                           const lib::ParameterSet& params, const RefineRules& rules = {},
+                           const RefineThresholds& limits = REFINE_THRESHOLDS);
 
 /// `render_traced` followed by `refine_rendering`.
 bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,

@@ -156,13 +156,27 @@ Sample steepest_rise(const TraceView& v, Sample from, Sample to, float* rise) {
     return best;
 }
 
-// A held pitch with a clear level dip is two notes.
+// Pitch hops from `from` on that lie within `band` of `note`, counted until the first that
+// does not.
+Sample hops_in_band(const TraceView& v, Sample from, int note, float band) {
+    Sample n = 0;
+    while (v.in_band(from + n, note, band)) {
+        ++n;
+    }
+    return n;
+}
+
+// A held pitch with a clear level dip is two notes: the level falls well below its recent
+// peak for a while, then comes back near that peak, with the same pitch after it.
 void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v,
                      const RefineThresholds& th) {
     const Sample peak_hops = v.hops_of_ms(th.release_peak_ms);
     const Sample recover_hops = v.hops_of_ms(th.restrike_recover_ms);
+    const Sample dip_hops = v.hops_of_ms(th.restrike_min_dip_ms);
     const Sample min_len = v.samples_of_ms(th.restrike_min_note_ms);
-    const Sample frame_hops = v.frame() / v.hop();
+    const Sample min_hops = v.hops_of_ms(th.restrike_min_note_ms);
+    // The pitch hop whose older half starts with level hop k.
+    const Sample lag = v.frame() / v.hop() - 1;
     std::vector<WorkNote> out;
     out.reserve(notes.size());
     for (WorkNote n : notes) {
@@ -176,29 +190,29 @@ void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v,
             if (v.level(k) > peak - th.restrike_dip_db) {
                 continue;
             }
-            Sample low = k;
-            while (low + 1 < end && v.level(low + 1) < v.level(low)) {
-                ++low;
+            Sample below = k;
+            while (below < end && v.level(below) <= peak - th.restrike_dip_db) {
+                ++below;
             }
-            Sample up = low + 1;
-            while (up <= std::min(end, k + recover_hops) &&
-                   v.level(up) < v.level(low) + th.restrike_dip_db) {
+            Sample up = below;
+            while (up < std::min(end, k + recover_hops) &&
+                   v.level(up) < peak - th.restrike_recover_db) {
                 ++up;
             }
-            if (up > std::min(end, k + recover_hops)) {
+            if (below - k < dip_hops || up >= std::min(end, k + recover_hops)) {
                 continue;
             }
-            // The sound after the dip must be the same note again.
-            bool same = false;
-            for (Sample h = up + frame_hops / 2; h <= up + frame_hops + 1; ++h) {
-                same = same || v.in_band(h, n.note, th.band_semitones);
+            // The attack starts at the lowest point before the recovery.
+            Sample attack = up;
+            while (attack - 1 > k && v.level(attack - 1) < v.level(attack)) {
+                --attack;
             }
-            float rise = 0.0f;
-            const Sample attack = steepest_rise(v, low, up, &rise);
             const Sample cut = fall_start(v, k, start, th) * v.hop();
             const Sample second = attack * v.hop();
             const Sample first_begin = n.onset_fixed ? n.onset : n.rt_onset - v.frame();
-            if (!same || cut - first_begin < min_len || n.rt_offset - second < min_len) {
+            const bool same =
+                hops_in_band(v, attack + lag, n.note, th.restrike_band_semitones) >= min_hops;
+            if (!same || cut - first_begin < min_len) {
                 continue;
             }
             WorkNote first = n;

@@ -33,26 +33,35 @@ std::vector<TrueNote> as_true_notes(const tools::Rendering& r) {
 
 } // namespace
 
-bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules, Results& out,
-              std::string& error) {
+bool transcribe(const Clip& clip, const tools::RefineRules& rules,
+                const tools::RefineThresholds& limits, Transcription& out, std::string& error) {
+    auto reader = tools::AudioFileReader::open(clip.path, error);
+    if (!reader) {
+        return false;
+    }
+    auto processor = processor_for(clip);
+    tools::Rendering rendering;
+    if (!tools::render_traced(*reader, *processor, 512, {}, rendering, out.trace, error)) {
+        return false;
+    }
+    out.realtime = as_true_notes(rendering);
+    out.refined =
+        as_true_notes(tools::refine_rendering(rendering, out.trace, *processor->params(), rules, limits));
+    return true;
+}
+
+bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules,
+              const tools::RefineThresholds& limits, Results& out, std::string& error) {
     out = Results{};
     for (const Clip& clip : clips) {
-        auto reader = tools::AudioFileReader::open(clip.path, error);
-        if (!reader) {
+        Transcription t;
+        if (!transcribe(clip, rules, limits, t, error)) {
             return false;
         }
-        auto processor = processor_for(clip);
-        tools::Rendering rendering;
-        tools::TakeTrace trace;
-        if (!tools::render_traced(*reader, *processor, 512, {}, rendering, trace, error)) {
-            return false;
-        }
-        const tools::Rendering refined =
-            tools::refine_rendering(rendering, trace, *processor->params(), rules);
         const std::string key = clip.empty ? clip.source + (clip.bass ? " (bass)" : "")
                                            : clip.source;
-        out.realtime[key] += score_notes(clip.truth, as_true_notes(rendering), clip.seconds);
-        out.refined[key] += score_notes(clip.truth, as_true_notes(refined), clip.seconds);
+        out.realtime[key] += score_notes(clip.truth, t.realtime, clip.seconds);
+        out.refined[key] += score_notes(clip.truth, t.refined, clip.seconds);
     }
     return true;
 }

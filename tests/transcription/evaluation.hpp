@@ -18,9 +18,18 @@ struct Results {
     std::map<std::string, Score> refined;
 };
 
+/// The default and refined notes of one clip.
+struct Transcription {
+    std::vector<TrueNote> realtime;
+    std::vector<TrueNote> refined;
+    tools::TakeTrace trace;
+};
+bool transcribe(const Clip& clip, const tools::RefineRules& rules,
+                const tools::RefineThresholds& limits, Transcription& out, std::string& error);
+
 /// One engine pass per clip, then the refinement with `rules`. False with a reason.
-bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules, Results& out,
-              std::string& error);
+bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules,
+              const tools::RefineThresholds& limits, Results& out, std::string& error);
 
 /// Seconds for one default pass over all clips and for one `--refine` pass; the smallest of
 /// `repeats` runs each.

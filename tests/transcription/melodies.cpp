@@ -89,8 +89,9 @@ private:
         const int root = uniform(lo_, std::max(lo_, hi_ - 12));
         const double length = uniform(0.11, 0.13);
         const int n = uniform(8, 12);
+        const int top = n / 2;
         for (int i = 0; i < n; ++i) {
-            const int degree = i < n / 2 ? i : n - 1 - i;
+            const int degree = i <= top ? i : 2 * top - i; // up, then back down
             add(root + SCALE[degree % 7] + 12 * (degree / 7), length, 0.0);
         }
         rest();

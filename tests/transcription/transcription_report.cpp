@@ -3,6 +3,7 @@
 // room noise, for the plug-in's own notes and for `--refine` side by side.
 //
 //   transcription_report [--cache DIR] [--tuning] [--ablation] [--timing N] [--check]
+//                        [--threshold NAME=VALUE]... [--dump SOURCE | --dump-trace SOURCE]
 //
 // --tuning scores the clips the refinement was tuned on instead of the held-out ones;
 // --ablation adds the overall scores with each rule turned off; --timing N times N default
@@ -24,6 +25,49 @@ using namespace hummerlin;
 constexpr int EXIT_SKIP = 77;
 // "Clearly worse": beyond what one note more or less moves a source's F1.
 constexpr double REGRESSION_MARGIN = 0.02;
+
+// The thresholds by name, so a value can be tried without a rebuild (--threshold NAME=VALUE).
+struct NamedThreshold {
+    const char* name;
+    float tools::RefineThresholds::*field;
+};
+constexpr NamedThreshold THRESHOLDS[] = {
+    {"band_semitones", &tools::RefineThresholds::band_semitones},
+    {"attack_rise_db", &tools::RefineThresholds::attack_rise_db},
+    {"attack_search_before_ms", &tools::RefineThresholds::attack_search_before_ms},
+    {"attack_search_after_ms", &tools::RefineThresholds::attack_search_after_ms},
+    {"change_position", &tools::RefineThresholds::change_position},
+    {"attack_hop_position", &tools::RefineThresholds::attack_hop_position},
+    {"release_drop_db", &tools::RefineThresholds::release_drop_db},
+    {"release_peak_ms", &tools::RefineThresholds::release_peak_ms},
+    {"release_slope_db", &tools::RefineThresholds::release_slope_db},
+    {"transition_max_ms", &tools::RefineThresholds::transition_max_ms},
+    {"subharmonic_min_semitones", &tools::RefineThresholds::subharmonic_min_semitones},
+    {"repeat_max_ms", &tools::RefineThresholds::repeat_max_ms},
+    {"octave_flip_max_ms", &tools::RefineThresholds::octave_flip_max_ms},
+    {"restrike_dip_db", &tools::RefineThresholds::restrike_dip_db},
+    {"restrike_min_dip_ms", &tools::RefineThresholds::restrike_min_dip_ms},
+    {"restrike_recover_db", &tools::RefineThresholds::restrike_recover_db},
+    {"restrike_recover_ms", &tools::RefineThresholds::restrike_recover_ms},
+    {"restrike_band_semitones", &tools::RefineThresholds::restrike_band_semitones},
+    {"restrike_min_note_ms", &tools::RefineThresholds::restrike_min_note_ms},
+    {"attack_peak_ms", &tools::RefineThresholds::attack_peak_ms},
+    {"min_note_ms", &tools::RefineThresholds::min_note_ms},
+};
+
+bool set_threshold(tools::RefineThresholds& limits, std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    for (const NamedThreshold& t : THRESHOLDS) {
+        if (text.substr(0, eq) == t.name) {
+            limits.*t.field = std::strtof(std::string(text.substr(eq + 1)).c_str(), nullptr);
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string pair(double a, double b, bool percent) {
     char text[64];
@@ -97,10 +141,42 @@ int check(const eval::Results& r) {
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
+// Every note of one source's clip: the truth, the default and the refined notes, and with
+// `trace` the engine's per-hop measurements, for looking into a score.
+void dump(const eval::Clip& clip, const tools::RefineThresholds& limits, bool trace) {
+    eval::Transcription t;
+    std::string error;
+    if (!eval::transcribe(clip, {}, limits, t, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+    }
+    auto list = [](const char* title, const std::vector<eval::TrueNote>& notes) {
+        std::printf("%s\n", title);
+        for (const auto& n : notes) {
+            std::printf("  %8.3f %8.3f %4d %4d\n", n.onset_s, n.offset_s, n.note, n.velocity);
+        }
+    };
+    list("truth", clip.truth);
+    list("default", t.realtime);
+    list("refined", t.refined);
+    if (trace) {
+        const double hop_s = static_cast<double>(t.trace.hop_size) / t.trace.sample_rate;
+        for (std::size_t k = 0; k < t.trace.hops.size(); ++k) {
+            const auto& h = t.trace.hops[k];
+            std::printf("hop %5zu %8.3f  %7.1f dB  %6.2f  %4.2f\n", k,
+                        static_cast<double>(k) * hop_s, static_cast<double>(h.level_db),
+                        static_cast<double>(h.pitch), static_cast<double>(h.confidence));
+        }
+    }
+}
+
 int run(int argc, char** argv) {
     std::string cache = "transcription-clips";
     bool tuning = false, ablation = false, checking = false;
     int timing = 0;
+    std::string dump_source;
+    bool dump_trace = false;
+    tools::RefineThresholds limits = tools::REFINE_THRESHOLDS;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--cache" && i + 1 < argc) {
@@ -111,11 +187,16 @@ int run(int argc, char** argv) {
             ablation = true;
         } else if (a == "--timing" && i + 1 < argc) {
             timing = std::atoi(argv[++i]);
+        } else if ((a == "--dump" || a == "--dump-trace") && i + 1 < argc) {
+            dump_source = argv[++i];
+            dump_trace = a == "--dump-trace";
+        } else if (a == "--threshold" && i + 1 < argc && set_threshold(limits, argv[i + 1])) {
+            ++i;
         } else if (a == "--check") {
             checking = true;
         } else {
             std::fprintf(stderr, "usage: %s [--cache DIR] [--tuning] [--ablation] [--timing N] "
-                                 "[--check]\n",
+                                 "[--check] [--threshold NAME=VALUE]... [--dump SOURCE]\n",
                          argv[0]);
             return 2;
         }
@@ -132,8 +213,16 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    if (!dump_source.empty()) {
+        for (const auto& clip : clips) {
+            if (clip.source == dump_source) {
+                dump(clip, limits, dump_trace);
+            }
+        }
+        return EXIT_SUCCESS;
+    }
     eval::Results results;
-    if (!eval::evaluate(clips, {}, results, error)) {
+    if (!eval::evaluate(clips, {}, limits, results, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -161,7 +250,7 @@ int run(int argc, char** argv) {
                 rules.*v.rule = false;
             }
             eval::Results r;
-            if (!eval::evaluate(clips, rules, r, error)) {
+            if (!eval::evaluate(clips, rules, limits, r, error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return 2;
             }
