@@ -7,10 +7,10 @@ namespace hummerlin::tools {
 
 struct RefineThresholds {
     // --- Onsets ---
-    // A hop belongs to a note's band while its pitch lies this close to the note: the
-    // real-time onset run may span 0.8 semitone, so its median sits within half of that and
-    // a scoop into the note still counts once it is within a semitone.
-    float band_semitones = 1.0f;
+    // A hop belongs to a note's band while its pitch lies this close to the note (and closer
+    // to it than to the note before): a little over half a semitone, so a scoop counts once
+    // it is nearer this note than the next one, and a semitone step is never swallowed.
+    float band_semitones = 0.6f;
     // A level rise of this much from one hop to the next marks an attack. Vibrato and
     // tremolo of the GM voices move the level by 1..2 dB per hop; attacks rise 6 dB or more.
     float attack_rise_db = 4.0f;
@@ -44,6 +44,10 @@ struct RefineThresholds {
     // Sub-multiple test: the artefact lies at least this far below both neighbours (the
     // common period of two notes a step apart is more than a fifth below both).
     float subharmonic_min_semitones = 7.0f;
+    // A note that far below its neighbours is removed up to this length: a fall of a fifth
+    // or more and straight back up within a quarter second is not in any tune we keep, while
+    // slow-attack timbres (choir) hold the common period for up to 200 ms at a change.
+    float subharmonic_max_ms = 250.0f;
     // A repeat of the previous note shorter than this is the old pitch re-triggering at the
     // new note's attack (about a settle time of 32 ms plus a hop of slack).
     float repeat_max_ms = 60.0f;

@@ -78,21 +78,22 @@ Sample rt_length(const WorkNote& n) {
 void remove_transitions(std::vector<WorkNote>& notes, const TraceView& v,
                         const RefineThresholds& th) {
     const Sample short_len = v.samples_of_ms(th.transition_max_ms);
+    const Sample subharmonic_len = v.samples_of_ms(th.subharmonic_max_ms);
     const Sample repeat_len = v.samples_of_ms(th.repeat_max_ms);
     for (std::size_t i = 0; i < notes.size();) {
         const WorkNote& n = notes[i];
         const bool has_prev = i > 0 && touching(notes[i - 1], n, v.hop());
         const bool has_next = i + 1 < notes.size() && touching(n, notes[i + 1], v.hop());
         bool remove = false;
-        if (rt_length(n) < short_len && (has_prev || has_next)) {
+        if (rt_length(n) < subharmonic_len && (has_prev || has_next)) {
             const int lo = std::min(has_prev ? notes[i - 1].note : 127,
                                     has_next ? notes[i + 1].note : 127);
             remove = static_cast<float>(lo - n.note) >= th.subharmonic_min_semitones;
-            if (has_prev && has_next) {
-                const int a = notes[i - 1].note;
-                const int b = notes[i + 1].note;
-                remove = remove || (n.note > std::min(a, b) && n.note < std::max(a, b));
-            }
+        }
+        if (rt_length(n) < short_len && has_prev && has_next) {
+            const int a = notes[i - 1].note;
+            const int b = notes[i + 1].note;
+            remove = remove || (n.note > std::min(a, b) && n.note < std::max(a, b));
         }
         if (has_prev && has_next && rt_length(n) < repeat_len && n.note == notes[i - 1].note) {
             remove = true;
@@ -232,12 +233,15 @@ void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v,
 }
 
 // Where the note really starts, from the pitch trace and the level rise of its attack.
-Sample candidate_onset(const WorkNote& n, const TraceView& v, const RefineThresholds& th) {
+Sample candidate_onset(const WorkNote& n, int previous, const TraceView& v,
+                       const RefineThresholds& th) {
     if (n.onset_fixed) {
         return n.onset;
     }
     Sample h = v.hop_of(n.rt_onset);
-    while (h - 1 >= 0 && v.in_band(h - 1, n.note, th.band_semitones)) {
+    while (h - 1 >= 0 && v.in_band(h - 1, n.note, th.band_semitones) &&
+           (previous < 0 || std::fabs(v.pitch(h - 1) - static_cast<float>(n.note)) <
+                                std::fabs(v.pitch(h - 1) - static_cast<float>(previous)))) {
         --h;
     }
     const Sample by_pitch = v.pitch_start(h) + std::llround(th.change_position * v.half());
@@ -256,6 +260,7 @@ Sample candidate_onset(const WorkNote& n, const TraceView& v, const RefineThresh
 Sample voice_end(const WorkNote& n, Sample onset, Sample limit, bool change,
                  const TraceView& v, const RefineThresholds& th) {
     const Sample peak_hops = v.hops_of_ms(th.release_peak_ms);
+    const Sample recover_hops = v.hops_of_ms(th.restrike_recover_ms);
     const Sample first = v.hop_of(onset) + v.hops_of_ms(th.attack_peak_ms);
     const Sample last = v.hop_of(limit);
     for (Sample k = first; k <= last; ++k) {
@@ -263,7 +268,15 @@ Sample voice_end(const WorkNote& n, Sample onset, Sample limit, bool change,
         for (Sample j = std::max(v.hop_of(onset), k - peak_hops); j < k; ++j) {
             peak = std::max(peak, v.level(j));
         }
-        if (v.level(k) < peak - th.release_drop_db) {
+        if (v.level(k) >= peak - th.release_drop_db) {
+            continue;
+        }
+        // A level that comes back was a tremolo dip or a re-strike, not the end.
+        bool recovers = false;
+        for (Sample j = k + 1; j <= std::min(last, k + recover_hops); ++j) {
+            recovers = recovers || v.level(j) >= peak - th.restrike_recover_db;
+        }
+        if (!recovers) {
             return std::min(limit, fall_start(v, k, v.hop_of(onset), th) * v.hop());
         }
     }
@@ -281,7 +294,8 @@ void refine_timing(std::vector<WorkNote>& notes, const TraceView& v, const Refin
                    const RefineThresholds& th) {
     std::vector<Sample> onsets(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        onsets[i] = rules.onsets ? candidate_onset(notes[i], v, th) : notes[i].onset;
+        const int previous = i > 0 ? notes[i - 1].note : -1;
+        onsets[i] = rules.onsets ? candidate_onset(notes[i], previous, v, th) : notes[i].onset;
     }
     const Sample min_len = v.samples_of_ms(th.min_note_ms);
     Sample previous_end = 0;

@@ -43,6 +43,7 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"release_slope_db", &tools::RefineThresholds::release_slope_db},
     {"transition_max_ms", &tools::RefineThresholds::transition_max_ms},
     {"subharmonic_min_semitones", &tools::RefineThresholds::subharmonic_min_semitones},
+    {"subharmonic_max_ms", &tools::RefineThresholds::subharmonic_max_ms},
     {"repeat_max_ms", &tools::RefineThresholds::repeat_max_ms},
     {"octave_flip_max_ms", &tools::RefineThresholds::octave_flip_max_ms},
     {"restrike_dip_db", &tools::RefineThresholds::restrike_dip_db},
