@@ -11,17 +11,18 @@ struct RefineThresholds {
     // to it than to the note before): a little over half a semitone, so a scoop counts once
     // it is nearer this note than the next one, and a semitone step is never swallowed.
     float band_semitones = 0.6f;
-    // A level rise of this much from one hop to the next marks an attack. Vibrato and
-    // tremolo of the GM voices move the level by 1..2 dB per hop; attacks rise 6 dB or more.
-    float attack_rise_db = 4.0f;
+    // A level rise of this much from one hop to the next marks an attack. Vibrato of the
+    // GM voices moves the level by 1..2 dB per hop; attacks, even soft ones, rise 3 dB or more.
+    float attack_rise_db = 3.0f;
     // The level rise is looked for this far before the first in-band pitch (the pitch needs
     // half a frame of the new note, the level one hop) ...
     float attack_search_before_ms = 70.0f;
     // ... and this far after it (a soft attack may peak late).
     float attack_search_after_ms = 15.0f;
-    // Where in the older half of the first in-band frame a legato change is placed, as a
-    // fraction of that half: the estimate flips once most of the half holds the new note.
-    float change_position = 0.35f;
+    // A legato change is placed this long before the older half of the first in-band
+    // frame: the estimate flips only once most of that half holds the new note, and soft
+    // attacks (voices, choir) sound for a while before their pitch is clear.
+    float change_lead_ms = 12.0f;
     // Where inside the attack hop the onset is put (0 = its first sample): the hop that
     // rises most usually holds the attack's start in its first half.
     float attack_hop_position = 0.0f;
@@ -63,7 +64,7 @@ struct RefineThresholds {
     float restrike_dip_db = 9.0f;
     // ... if it stays that low this long: tremolo (whistle, synth voice) dips as deep but
     // for one or two hops only.
-    float restrike_min_dip_ms = 25.0f;
+    float restrike_min_dip_ms = 40.0f;
     // ... and the level comes back within this much of the peak, within the recovery time.
     float restrike_recover_db = 6.0f;
     float restrike_recover_ms = 250.0f;

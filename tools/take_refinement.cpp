@@ -244,7 +244,7 @@ Sample candidate_onset(const WorkNote& n, int previous, const TraceView& v,
                                 std::fabs(v.pitch(h - 1) - static_cast<float>(previous)))) {
         --h;
     }
-    const Sample by_pitch = v.pitch_start(h) + std::llround(th.change_position * v.half());
+    const Sample by_pitch = v.pitch_start(h) - v.samples_of_ms(th.change_lead_ms);
     const Sample from = v.hop_of(by_pitch - v.samples_of_ms(th.attack_search_before_ms));
     const Sample to = v.hop_of(by_pitch + v.samples_of_ms(th.attack_search_after_ms));
     float rise = 0.0f;

@@ -36,7 +36,7 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"attack_rise_db", &tools::RefineThresholds::attack_rise_db},
     {"attack_search_before_ms", &tools::RefineThresholds::attack_search_before_ms},
     {"attack_search_after_ms", &tools::RefineThresholds::attack_search_after_ms},
-    {"change_position", &tools::RefineThresholds::change_position},
+    {"change_lead_ms", &tools::RefineThresholds::change_lead_ms},
     {"attack_hop_position", &tools::RefineThresholds::attack_hop_position},
     {"release_drop_db", &tools::RefineThresholds::release_drop_db},
     {"release_peak_ms", &tools::RefineThresholds::release_peak_ms},
