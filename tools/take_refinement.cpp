@@ -30,6 +30,7 @@ public:
         : t_(t), hop_(static_cast<Sample>(t.hop_size)), frame_(static_cast<Sample>(t.frame_size)) {}
 
     Sample hop() const { return hop_; }
+    float gate_db() const { return t_.gate_db; }
     Sample frame() const { return frame_; }
     Sample count() const { return static_cast<Sample>(t_.hops.size()); }
     Sample hops_of_ms(float ms) const {
@@ -134,12 +135,12 @@ void fold_octave_flips(std::vector<WorkNote>& notes, const TraceView& v,
     }
 }
 
-// Hop where a fall in level that is seen at hop k began.
+// First hop of the fall in level that is seen at hop k: the one after the last steady hop.
 Sample fall_start(const TraceView& v, Sample k, Sample floor_hop, const RefineThresholds& th) {
     while (k - 1 > floor_hop && v.level(k - 1) > v.level(k) + th.release_slope_db) {
         --k;
     }
-    return k;
+    return k + 1;
 }
 
 // Hop in (from, to] whose level rises most over the hop before it.
@@ -247,6 +248,15 @@ Sample candidate_onset(const WorkNote& n, int previous, const TraceView& v,
     const Sample by_pitch = v.pitch_start(h) - v.samples_of_ms(th.change_lead_ms);
     const Sample from = v.hop_of(by_pitch - v.samples_of_ms(th.attack_search_before_ms));
     const Sample to = v.hop_of(by_pitch + v.samples_of_ms(th.attack_search_after_ms));
+    // Out of silence the sound starts where the level crossed the gate, if that lies near
+    // the pitch evidence.
+    Sample k = v.hop_of(n.rt_onset);
+    while (k > 0 && v.level(k - 1) >= v.gate_db()) {
+        --k;
+    }
+    if (k >= from && v.level(k - 1) < v.gate_db()) {
+        return std::clamp<Sample>(k * v.hop(), 0, n.rt_onset);
+    }
     float rise = 0.0f;
     const Sample attack = steepest_rise(v, from - 1, to, &rise);
     Sample onset = by_pitch;
@@ -338,6 +348,9 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
                                        const std::vector<RenderedNote>& notes,
                                        const RefineRules& rules, const RefineThresholds& limits) {
     const TraceView v(trace);
+    if (v.count() == 0) {
+        return notes; // nothing measured, nothing to revise
+    }
     std::vector<WorkNote> work;
     work.reserve(notes.size());
     for (const RenderedNote& n : notes) {
@@ -345,20 +358,18 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
         const auto off = static_cast<Sample>(n.offset_sample);
         work.push_back(WorkNote{on, off, n.note, n.velocity, on, off, false, false});
     }
-    if (v.count() > 0) {
-        if (rules.transitions) {
-            remove_transitions(work, v, limits);
-        }
-        if (rules.octave_flips) {
-            fold_octave_flips(work, v, limits);
-        }
-        if (rules.restrikes) {
-            split_restrikes(work, v, limits);
-        }
-        refine_timing(work, v, rules, limits);
-        if (rules.velocity) {
-            attack_velocities(work, v, trace.gate_db, limits);
-        }
+    if (rules.transitions) {
+        remove_transitions(work, v, limits);
+    }
+    if (rules.octave_flips) {
+        fold_octave_flips(work, v, limits);
+    }
+    if (rules.restrikes) {
+        split_restrikes(work, v, limits);
+    }
+    refine_timing(work, v, rules, limits);
+    if (rules.velocity) {
+        attack_velocities(work, v, trace.gate_db, limits);
     }
     std::vector<RenderedNote> out;
     out.reserve(work.size());
