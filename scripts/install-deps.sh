@@ -14,6 +14,8 @@ TEST_PACKAGES=(
     clang clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri zlib1g-dev
+    # The transcription evaluation renders its melodies from the GM SoundFont.
+    fluidsynth fluid-soundfont-gm
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # the stb headers Debian's ImGui uses, and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64

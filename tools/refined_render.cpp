@@ -49,9 +49,7 @@ std::vector<TimedEvent> events_of_notes(const std::vector<RenderedNote>& notes,
         events.push_back({sample, bend_event(value)});
         last_bend = value;
     };
-    auto pitch_at = [&](std::uint64_t hop) {
-        return hop < pitch.size() ? pitch[hop] : 0.0f;
-    };
+    auto pitch_at = [&](std::uint64_t hop) { return hop < pitch.size() ? pitch[hop] : 0.0f; };
     for (const RenderedNote& n : notes) {
         if (bend_on) {
             // The first pitch inside the note, so the note starts already bent.

@@ -96,9 +96,9 @@ int run(const std::vector<std::string_view>& args) {
     Rendering rendering;
     const ProgressFn progress = [&bar](double fraction) { bar.update(fraction); };
     const bool rendered =
-        options.refine ? render_refined(*reader, processor, options.block_size, progress, rendering,
-                                        error)
-                       : render(*reader, processor, options.block_size, progress, rendering, error);
+        options.refine
+            ? render_refined(*reader, processor, options.block_size, progress, rendering, error)
+            : render(*reader, processor, options.block_size, progress, rendering, error);
     if (!rendered) {
         bar.finish();
         return fail(EXIT_BAD_INPUT, error);

@@ -30,7 +30,7 @@ struct RenderOptions {
     std::uint32_t block_size = DEFAULT_BLOCK_SIZE;
     bool quiet = false;
     bool refine = false; // revise the notes offline after the engine's pass
-    bool help = false; // --help given: nothing else is required
+    bool help = false;   // --help given: nothing else is required
 };
 
 /// Either options or a one-line description of the first problem found.

@@ -87,8 +87,8 @@ void remove_transitions(std::vector<WorkNote>& notes, const TraceView& v,
         const bool has_next = i + 1 < notes.size() && touching(n, notes[i + 1], v.hop());
         bool remove = false;
         if (rt_length(n) < subharmonic_len && (has_prev || has_next)) {
-            const int lo = std::min(has_prev ? notes[i - 1].note : 127,
-                                    has_next ? notes[i + 1].note : 127);
+            const int lo =
+                std::min(has_prev ? notes[i - 1].note : 127, has_next ? notes[i + 1].note : 127);
             remove = static_cast<float>(lo - n.note) >= th.subharmonic_min_semitones;
         }
         if (rt_length(n) < short_len && has_prev && has_next) {
@@ -170,8 +170,7 @@ Sample hops_in_band(const TraceView& v, Sample from, int note, float band) {
 
 // A held pitch with a clear level dip is two notes: the level falls well below its recent
 // peak for a while, then comes back near that peak, with the same pitch after it.
-void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v,
-                     const RefineThresholds& th) {
+void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v, const RefineThresholds& th) {
     const Sample peak_hops = v.hops_of_ms(th.release_peak_ms);
     const Sample recover_hops = v.hops_of_ms(th.restrike_recover_ms);
     const Sample dip_hops = v.hops_of_ms(th.restrike_min_dip_ms);
@@ -267,8 +266,8 @@ Sample candidate_onset(const WorkNote& n, int previous, const TraceView& v,
 }
 
 // Where the voice stopped: a clear fall from the recent peak, else the last voiced hop.
-Sample voice_end(const WorkNote& n, Sample onset, Sample limit, bool change,
-                 const TraceView& v, const RefineThresholds& th) {
+Sample voice_end(const WorkNote& n, Sample onset, Sample limit, bool change, const TraceView& v,
+                 const RefineThresholds& th) {
     const Sample peak_hops = v.hops_of_ms(th.release_peak_ms);
     const Sample recover_hops = v.hops_of_ms(th.restrike_recover_ms);
     const Sample first = v.hop_of(onset) + v.hops_of_ms(th.attack_peak_ms);

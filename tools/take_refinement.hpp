@@ -26,8 +26,8 @@ struct TakeTrace {
     std::size_t hop_size = 512;
     std::size_t frame_size = 2048;
     float gate_db = -45.0f;
-    float hold_confidence = 0.3f;  // the confidence that keeps a sounding note voiced
-    float pitch_shift = 0.0f;      // semitones from trace pitches to note numbers (octave)
+    float hold_confidence = 0.3f; // the confidence that keeps a sounding note voiced
+    float pitch_shift = 0.0f;     // semitones from trace pitches to note numbers (octave)
     std::uint64_t total_frames = 0;
     std::vector<TraceHop> hops;
 };

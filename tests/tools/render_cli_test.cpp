@@ -89,6 +89,27 @@ TEST(RenderCli, NotesDoNotDependOnTheBlockSize) {
     }
 }
 
+// With --refine the notes sit where the sound is, not where the engine could decide.
+TEST(RenderCli, RefineMovesNotesToTheSoundWithOctaveShift) {
+    TempDir dir;
+    const auto clip = dir.file("clip.wav");
+    write_clip(clip, 48000, 1, CLIP, CLIP_LENGTH_S);
+    const auto r = run_renderer({clip, "--refine", "--set", "octave=-1", "--set", "bend=on",
+                                 "--notes", dir.file("n.csv"), "--midi", dir.file("n.mid")},
+                                dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto notes = read_notes_csv(dir.file("n.csv"));
+    ASSERT_EQ(notes.size(), CLIP.size());
+    const double hop_s = 512.0 / 48000;
+    for (std::size_t i = 0; i < CLIP.size(); ++i) {
+        SCOPED_TRACE("note " + std::to_string(i));
+        EXPECT_EQ(notes[i].note, CLIP[i].note - 12);
+        EXPECT_NEAR(notes[i].onset_s, CLIP[i].start_s, 2 * hop_s);
+        EXPECT_NEAR(notes[i].offset_s, CLIP[i].start_s + CLIP[i].length_s, 2 * hop_s);
+    }
+    EXPECT_FALSE(read_file(dir.file("n.mid")).empty());
+}
+
 TEST(RenderCli, OctaveSettingShiftsEveryNote) {
     TempDir dir;
     const auto clip = dir.file("clip.wav");

@@ -137,13 +137,12 @@ TEST(TakeRefinement, ArtefactsAtAChangeAreRemovedAndTheNeighboursJoined) {
         const double change = 1.5;
         const double a_end = change + 0.09;
         const double b_start = a_end + c.artefact_s;
-        const auto trace = trace_of(
-            {{1.0, change, static_cast<float>(c.before), -20.0f},
-             {change, 2.2, static_cast<float>(c.after), -20.0f}},
-            3.0);
-        const auto out = refine_notes(trace, {note(1.09, a_end, c.before),
-                                              note(a_end, b_start, c.artefact),
-                                              note(b_start, 2.26, c.after)});
+        const auto trace = trace_of({{1.0, change, static_cast<float>(c.before), -20.0f},
+                                     {change, 2.2, static_cast<float>(c.after), -20.0f}},
+                                    3.0);
+        const auto out =
+            refine_notes(trace, {note(1.09, a_end, c.before), note(a_end, b_start, c.artefact),
+                                 note(b_start, 2.26, c.after)});
         if (c.removed) {
             ASSERT_EQ(numbers(out), (std::vector<int>{c.before, c.after}));
             EXPECT_NEAR(onset_s(out[1]), change, 0.03);
@@ -157,25 +156,23 @@ TEST(TakeRefinement, ArtefactsAtAChangeAreRemovedAndTheNeighboursJoined) {
 
 TEST(TakeRefinement, OctaveFlipInsideAHeldSoundIsFoldedBack) {
     const auto trace = trace_of({{1.0, 3.0, 60.0f, -20.0f}}, 3.5);
-    const auto flip = refine_notes(trace, {note(1.09, 1.8, 60), note(1.8, 2.0, 72),
-                                           note(2.0, 3.06, 60)});
+    const auto flip =
+        refine_notes(trace, {note(1.09, 1.8, 60), note(1.8, 2.0, 72), note(2.0, 3.06, 60)});
     ASSERT_EQ(numbers(flip), (std::vector<int>{60}));
     EXPECT_NEAR(onset_s(flip[0]), 1.0, HOP_S);
     EXPECT_NEAR(offset_s(flip[0]), 3.0, HOP_S);
 
     // An octave held longer than a flip is a sung leap.
-    const auto leap = refine_notes(trace, {note(1.09, 1.5, 60), note(1.5, 2.2, 72),
-                                           note(2.2, 3.06, 60)});
+    const auto leap =
+        refine_notes(trace, {note(1.09, 1.5, 60), note(1.5, 2.2, 72), note(2.2, 3.06, 60)});
     EXPECT_EQ(numbers(leap), (std::vector<int>{60, 72, 60}));
 }
 
 TEST(TakeRefinement, LevelDipInAHeldPitchIsARestrike) {
     // The engine held one note through a 100 ms gap in which the sound faded but stayed
     // voiced.
-    const auto trace = trace_of({{1.0, 1.4, 60.0f, -20.0f},
-                                 {1.4, 1.5, 60.0f, -40.0f},
-                                 {1.5, 2.0, 60.0f, -14.0f}},
-                                2.5);
+    const auto trace = trace_of(
+        {{1.0, 1.4, 60.0f, -20.0f}, {1.4, 1.5, 60.0f, -40.0f}, {1.5, 2.0, 60.0f, -14.0f}}, 2.5);
     const auto out = refine_notes(trace, {note(1.09, 2.06, 60)});
     ASSERT_EQ(numbers(out), (std::vector<int>{60, 60}));
     EXPECT_NEAR(onset_s(out[0]), 1.0, HOP_S);
@@ -186,10 +183,8 @@ TEST(TakeRefinement, LevelDipInAHeldPitchIsARestrike) {
     EXPECT_EQ(out[1].velocity, dsp::velocity_for_level(-14.0f, trace.gate_db));
 
     // A short tremolo dip is not a new note.
-    const auto tremolo = trace_of({{1.0, 1.4, 60.0f, -20.0f},
-                                   {1.4, 1.42, 60.0f, -40.0f},
-                                   {1.42, 2.0, 60.0f, -20.0f}},
-                                  2.5);
+    const auto tremolo = trace_of(
+        {{1.0, 1.4, 60.0f, -20.0f}, {1.4, 1.42, 60.0f, -40.0f}, {1.42, 2.0, 60.0f, -20.0f}}, 2.5);
     EXPECT_EQ(refine_notes(tremolo, {note(1.09, 2.06, 60)}).size(), 1u);
 }
 
@@ -197,8 +192,8 @@ TEST(TakeRefinement, WithEveryRuleOffOrNoTraceTheNotesStayAsTheyWere) {
     const auto trace = trace_of({{1.0, 1.5, 60.0f, -20.0f}, {1.5, 2.0, 45.0f, -20.0f}}, 2.5);
     const std::vector<RenderedNote> in = {note(1.09, 1.59, 60, 80), note(1.59, 2.06, 45, 90)};
     RefineRules off;
-    off.onsets = off.offsets = off.transitions = off.octave_flips = off.restrikes =
-        off.velocity = false;
+    off.onsets = off.offsets = off.transitions = off.octave_flips = off.restrikes = off.velocity =
+        false;
     for (const auto& out : {refine_notes(trace, in, off), refine_notes(TakeTrace{}, in)}) {
         ASSERT_EQ(out.size(), in.size());
         for (std::size_t i = 0; i < in.size(); ++i) {

@@ -137,11 +137,10 @@ bool run_fluidsynth(const Synth& synth, const std::vector<Job>& jobs, std::strin
         for (std::size_t j = first; j < std::min(jobs.size(), first + width); ++j) {
             threads.emplace_back([&, j] {
                 // Dry (no reverb or chorus) so the true offsets are where the notes end.
-                const std::string cmd = quoted(synth.fluidsynth) +
-                                        " -ni -q -R 0 -C 0 -g 0.6 -r 48000 -T wav -F " +
-                                        quoted(jobs[j].wav + ".tmp") + " " +
-                                        quoted(synth.soundfont) + " " + quoted(jobs[j].midi) +
-                                        " >/dev/null 2>&1";
+                const std::string cmd =
+                    quoted(synth.fluidsynth) + " -ni -q -R 0 -C 0 -g 0.6 -r 48000 -T wav -F " +
+                    quoted(jobs[j].wav + ".tmp") + " " + quoted(synth.soundfont) + " " +
+                    quoted(jobs[j].midi) + " >/dev/null 2>&1";
                 results[j] = std::system(cmd.c_str());
             });
         }
@@ -168,10 +167,10 @@ bool run_fluidsynth(const Synth& synth, const std::vector<Job>& jobs, std::strin
 
 const std::vector<Source>& sources() {
     static const std::vector<Source> list = {
-        {"voice oohs", 53, 57, 74, false},  {"synth voice", 54, 57, 74, false},
-        {"choir", 52, 55, 72, false},       {"whistle", 78, 67, 84, false},
-        {"flute", 73, 62, 84, false},       {"oboe", 68, 60, 79, false},
-        {"trumpet", 56, 55, 77, false},     {"acoustic bass", 32, 28, 52, true},
+        {"voice oohs", 53, 57, 74, false},   {"synth voice", 54, 57, 74, false},
+        {"choir", 52, 55, 72, false},        {"whistle", 78, 67, 84, false},
+        {"flute", 73, 62, 84, false},        {"oboe", 68, 60, 79, false},
+        {"trumpet", 56, 55, 77, false},      {"acoustic bass", 32, 28, 52, true},
         {"fretless bass", 35, 28, 55, true}, {"hum", -1, 52, 72, false},
     };
     return list;
@@ -184,7 +183,8 @@ std::optional<Synth> find_synth() {
             s.fluidsynth = (fs::path(dir) / "fluidsynth").string();
         }
     }
-    for (const char* sf : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
+    for (const char* sf :
+         {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
         if (s.soundfont.empty() && fs::exists(sf)) {
             s.soundfont = sf;
         }
@@ -242,8 +242,8 @@ bool build_clips(const Synth& synth, ClipSet set, const std::string& cache_dir,
         clip.source = name;
         clip.empty = true;
         clip.seconds = EMPTY_CLIP_S;
-        clip.path = cache_dir + "/" + tag + "-" + (name[0] == 's' ? "silence" : "room-noise") +
-                    "-v1.wav";
+        clip.path =
+            cache_dir + "/" + tag + "-" + (name[0] == 's' ? "silence" : "room-noise") + "-v1.wav";
         if (!fs::exists(clip.path) && !write_wav(clip.path, samples, error)) {
             return false;
         }

@@ -25,8 +25,7 @@ std::vector<TrueNote> as_true_notes(const tools::Rendering& r) {
     std::vector<TrueNote> notes;
     for (const auto& n : tools::collect_notes(r)) {
         notes.push_back({static_cast<double>(n.onset_sample) / r.sample_rate,
-                         static_cast<double>(n.offset_sample) / r.sample_rate, n.note,
-                         n.velocity});
+                         static_cast<double>(n.offset_sample) / r.sample_rate, n.note, n.velocity});
     }
     return notes;
 }
@@ -45,8 +44,8 @@ bool transcribe(const Clip& clip, const tools::RefineRules& rules,
         return false;
     }
     out.realtime = as_true_notes(rendering);
-    out.refined =
-        as_true_notes(tools::refine_rendering(rendering, out.trace, *processor->params(), rules, limits));
+    out.refined = as_true_notes(
+        tools::refine_rendering(rendering, out.trace, *processor->params(), rules, limits));
     return true;
 }
 
@@ -58,8 +57,8 @@ bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules,
         if (!transcribe(clip, rules, limits, t, error)) {
             return false;
         }
-        const std::string key = clip.empty ? clip.source + (clip.bass ? " (bass)" : "")
-                                           : clip.source;
+        const std::string key =
+            clip.empty ? clip.source + (clip.bass ? " (bass)" : "") : clip.source;
         out.realtime[key] += score_notes(clip.truth, t.realtime, clip.seconds);
         out.refined[key] += score_notes(clip.truth, t.refined, clip.seconds);
     }

@@ -27,7 +27,9 @@ public:
 
 private:
     int uniform(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
-    double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
+    double uniform(double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng_);
+    }
     int velocity() { return uniform(70, 115); }
     int clamp(int n) const { return std::clamp(n, lo_, hi_); }
 

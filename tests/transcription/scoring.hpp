@@ -10,10 +10,10 @@ namespace hummerlin::eval {
 
 /// Counts that add up over clips; the rates are taken from the sums.
 struct Score {
-    std::size_t reference = 0; // true notes
-    std::size_t estimated = 0; // transcribed notes
-    std::size_t onset_50 = 0;  // matched with onsets within 50 ms, same note
-    std::size_t onset_150 = 0; // within 150 ms
+    std::size_t reference = 0;   // true notes
+    std::size_t estimated = 0;   // transcribed notes
+    std::size_t onset_50 = 0;    // matched with onsets within 50 ms, same note
+    std::size_t onset_150 = 0;   // within 150 ms
     std::size_t with_offset = 0; // within 50 ms and the offset within max(50 ms, 20 %)
     std::size_t octave = 0;      // true notes found only an octave or two off
     double seconds = 0.0;

@@ -196,8 +196,9 @@ int run(int argc, char** argv) {
         } else if (a == "--check") {
             checking = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--cache DIR] [--tuning] [--ablation] [--timing N] "
-                                 "[--check] [--threshold NAME=VALUE]... [--dump SOURCE]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--cache DIR] [--tuning] [--ablation] [--timing N] "
+                         "[--check] [--threshold NAME=VALUE]... [--dump SOURCE]\n",
                          argv[0]);
             return 2;
         }
