@@ -34,8 +34,10 @@ struct RefineThresholds {
     // The recent peak is taken over this much time before each hop.
     float release_peak_ms = 120.0f;
     // While a fall continues by at least this much per hop it is still the same release, so
-    // the offset goes back to where it began.
-    float release_slope_db = 1.0f;
+    // the offset goes back to where it began. The slow releases of the GM voices start at
+    // half a dB per hop; a held note's level wanders by less between neighbouring hops only
+    // rarely in the same direction for long.
+    float release_slope_db = 0.5f;
 
     // --- Transition notes ---
     // A note shorter than this, between two neighbours it touches, is a candidate artefact:

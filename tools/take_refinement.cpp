@@ -233,19 +233,22 @@ void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v, const Ref
 }
 
 // Where the note really starts, from the pitch trace and the level rise of its attack.
-Sample candidate_onset(const WorkNote& n, int previous, const TraceView& v,
+Sample candidate_onset(const WorkNote& n, const WorkNote* previous, const TraceView& v,
                        const RefineThresholds& th) {
     if (n.onset_fixed) {
         return n.onset;
     }
     Sample h = v.hop_of(n.rt_onset);
     while (h - 1 >= 0 && v.in_band(h - 1, n.note, th.band_semitones) &&
-           (previous < 0 || std::fabs(v.pitch(h - 1) - static_cast<float>(n.note)) <
-                                std::fabs(v.pitch(h - 1) - static_cast<float>(previous)))) {
+           (previous == nullptr ||
+            std::fabs(v.pitch(h - 1) - static_cast<float>(n.note)) <
+                std::fabs(v.pitch(h - 1) - static_cast<float>(previous->note)))) {
         --h;
     }
     const Sample by_pitch = v.pitch_start(h) - v.samples_of_ms(th.change_lead_ms);
-    const Sample from = v.hop_of(by_pitch - v.samples_of_ms(th.attack_search_before_ms));
+    // The previous note's attack lies before the engine decided it: not this one's.
+    const Sample from = std::max(v.hop_of(by_pitch - v.samples_of_ms(th.attack_search_before_ms)),
+                                 previous != nullptr ? v.hop_of(previous->rt_onset) + 1 : 0);
     const Sample to = v.hop_of(by_pitch + v.samples_of_ms(th.attack_search_after_ms));
     // Out of silence the sound starts where the level crossed the gate, if that lies near
     // the pitch evidence.
@@ -303,7 +306,7 @@ void refine_timing(std::vector<WorkNote>& notes, const TraceView& v, const Refin
                    const RefineThresholds& th) {
     std::vector<Sample> onsets(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        const int previous = i > 0 ? notes[i - 1].note : -1;
+        const WorkNote* previous = i > 0 ? &notes[i - 1] : nullptr;
         onsets[i] = rules.onsets ? candidate_onset(notes[i], previous, v, th) : notes[i].onset;
     }
     const Sample min_len = v.samples_of_ms(th.min_note_ms);
