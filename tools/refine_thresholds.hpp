@@ -51,6 +51,13 @@ struct RefineThresholds {
     // or more and straight back up within a quarter second is not in any tune we keep, while
     // slow-attack timbres (choir) hold the common period for up to 200 ms at a change.
     float subharmonic_max_ms = 250.0f;
+    // A longer note between its neighbours is still a glide from one to the other when its
+    // pitch never settles: fewer hops than this within this distance of it, while up to
+    // this long (portamento timbres glide for up to 200 ms; real notes, even in fast runs,
+    // sit on their pitch for most of their length).
+    float glide_min_steady_ms = 40.0f;
+    float glide_steady_semitones = 0.2f;
+    float glide_max_ms = 200.0f;
     // A repeat of the previous note shorter than this is the old pitch re-triggering at the
     // new note's attack (about a settle time of 32 ms plus a hop of slack).
     float repeat_max_ms = 60.0f;

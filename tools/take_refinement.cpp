@@ -75,11 +75,22 @@ Sample rt_length(const WorkNote& n) {
     return n.rt_offset - n.rt_onset;
 }
 
+// Hops, from the note's first frame to its end, whose pitch sits on the note.
+Sample steady_hops(const WorkNote& n, const TraceView& v, const RefineThresholds& th) {
+    Sample count = 0;
+    for (Sample k = v.hop_of(n.rt_onset) - v.frame() / v.hop(); k <= v.hop_of(n.rt_offset); ++k) {
+        count += v.in_band(k, n.note, th.glide_steady_semitones) ? 1 : 0;
+    }
+    return count;
+}
+
 // Short notes at a change that the real-time engine emits while the frame holds both pitches.
 void remove_transitions(std::vector<WorkNote>& notes, const TraceView& v,
                         const RefineThresholds& th) {
     const Sample short_len = v.samples_of_ms(th.transition_max_ms);
     const Sample subharmonic_len = v.samples_of_ms(th.subharmonic_max_ms);
+    const Sample glide_len = v.samples_of_ms(th.glide_max_ms);
+    const Sample min_steady = v.hops_of_ms(th.glide_min_steady_ms);
     const Sample repeat_len = v.samples_of_ms(th.repeat_max_ms);
     for (std::size_t i = 0; i < notes.size();) {
         const WorkNote& n = notes[i];
@@ -91,10 +102,12 @@ void remove_transitions(std::vector<WorkNote>& notes, const TraceView& v,
                 std::min(has_prev ? notes[i - 1].note : 127, has_next ? notes[i + 1].note : 127);
             remove = static_cast<float>(lo - n.note) >= th.subharmonic_min_semitones;
         }
-        if (rt_length(n) < short_len && has_prev && has_next) {
+        if (has_prev && has_next && rt_length(n) < glide_len) {
             const int a = notes[i - 1].note;
             const int b = notes[i + 1].note;
-            remove = remove || (n.note > std::min(a, b) && n.note < std::max(a, b));
+            const bool between = n.note > std::min(a, b) && n.note < std::max(a, b);
+            remove = remove ||
+                     (between && (rt_length(n) < short_len || steady_hops(n, v, th) < min_steady));
         }
         if (has_prev && has_next && rt_length(n) < repeat_len && n.note == notes[i - 1].note) {
             remove = true;
