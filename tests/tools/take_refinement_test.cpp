@@ -119,36 +119,42 @@ TEST(TakeRefinement, OnsetNeverCrossesThePreviousNotesEnd) {
 TEST(TakeRefinement, ArtefactsAtAChangeAreRemovedAndTheNeighboursJoined) {
     struct Case {
         const char* what;
-        int artefact;
+        int middle;
         int before;
         int after;
-        double artefact_s;
-        bool removed;
+        double middle_s;
+        bool sung; // the middle note is in the sound, not only in the engine's notes
     };
     const Case cases[] = {
-        {"common period far below both", 45, 60, 62, 0.04, true},
-        {"between the two neighbours", 61, 60, 63, 0.04, true},
-        {"previous note re-triggered", 60, 60, 64, 0.03, true},
-        {"a real note between them", 61, 60, 63, 0.15, false},
-        {"a real low note", 45, 60, 62, 0.3, false},
+        {"common period far below both", 45, 60, 62, 0.04, false},
+        {"between the two neighbours", 61, 60, 63, 0.04, false},
+        {"a glide through a note", 61, 60, 63, 0.12, false},
+        {"previous note re-triggered", 60, 60, 64, 0.03, false},
+        {"a real note between them", 61, 60, 63, 0.15, true},
+        {"a real low note", 45, 60, 62, 0.3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const double change = 1.5;
-        const double a_end = change + 0.09;
-        const double b_start = a_end + c.artefact_s;
-        const auto trace = trace_of({{1.0, change, static_cast<float>(c.before), -20.0f},
-                                     {change, 2.2, static_cast<float>(c.after), -20.0f}},
-                                    3.0);
+        const double after_s = c.sung ? change + c.middle_s : change;
+        std::vector<Sound> sounds = {{1.0, change, static_cast<float>(c.before), -20.0f},
+                                     {after_s, 2.2, static_cast<float>(c.after), -20.0f}};
+        if (c.sung) {
+            sounds.push_back({change, after_s, static_cast<float>(c.middle), -20.0f});
+        }
+        const auto trace = trace_of(sounds, 3.0);
+        const double a_end = change + 0.09; // the engine decides a settle time and a frame late
+        const double b_start = a_end + c.middle_s;
         const auto out =
-            refine_notes(trace, {note(1.09, a_end, c.before), note(a_end, b_start, c.artefact),
+            refine_notes(trace, {note(1.09, a_end, c.before), note(a_end, b_start, c.middle),
                                  note(b_start, 2.26, c.after)});
-        if (c.removed) {
+        if (c.sung) {
+            ASSERT_EQ(numbers(out), (std::vector<int>{c.before, c.middle, c.after}));
+            EXPECT_NEAR(onset_s(out[1]), change, 0.03);
+        } else {
             ASSERT_EQ(numbers(out), (std::vector<int>{c.before, c.after}));
             EXPECT_NEAR(onset_s(out[1]), change, 0.03);
             EXPECT_EQ(out[0].offset_sample, out[1].onset_sample);
-        } else {
-            EXPECT_EQ(out.size(), 3u);
         }
         expect_ordered(out);
     }
