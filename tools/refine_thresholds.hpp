@@ -86,6 +86,11 @@ struct RefineThresholds {
     // The attack's peak level is taken over this much time from the onset.
     float attack_peak_ms = 60.0f;
 
+    // --- Bend ---
+    // The bend follows the median pitch over this much time: a median of five hops removes
+    // single-hop octave slips and keeps a 6 Hz vibrato.
+    float bend_median_ms = 53.0f;
+
     // --- General ---
     // No refined note is shorter than this; a shorter span keeps its real-time timing.
     float min_note_ms = 20.0f;

@@ -118,7 +118,7 @@ Rendering refine_rendering(const Rendering& rendering, const TakeTrace& trace,
     out.total_frames = rendering.total_frames;
     const auto notes = refine_notes(trace, collect_notes(rendering), rules, limits);
     const bool bend = params[lib::ParamIndex::Bend].value_b();
-    out.events = events_of_notes(notes, bend ? smoothed_pitch(trace) : std::vector<float>{},
+    out.events = events_of_notes(notes, bend ? smoothed_pitch(trace, limits) : std::vector<float>{},
                                  trace.hop_size, bend);
     return out;
 }

@@ -399,22 +399,22 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
     return out;
 }
 
-std::vector<float> smoothed_pitch(const TakeTrace& trace) {
+std::vector<float> smoothed_pitch(const TakeTrace& trace, const RefineThresholds& limits) {
     const TraceView v(trace);
     const Sample n = v.count();
     // Hop k's pitch describes the older half of its frame; the hop whose middle that half
     // centres on is this many hops earlier.
     const Sample lag = (v.frame() - v.half() / 2) / v.hop();
     std::vector<float> out(static_cast<std::size_t>(n), 0.0f);
-    constexpr Sample RADIUS = 2; // a median of five hops removes single-hop octave slips
+    const Sample radius = std::clamp<Sample>(v.hops_of_ms(limits.bend_median_ms) / 2, 0, 7);
     for (Sample k = 0; k < n; ++k) {
         const Sample c = k + lag;
         if (!v.voiced(std::min(c, n - 1)) || c >= n) {
             continue;
         }
-        std::array<float, 2 * RADIUS + 1> window{};
+        std::array<float, 16> window{};
         std::size_t used = 0;
-        for (Sample j = c - RADIUS; j <= c + RADIUS; ++j) {
+        for (Sample j = c - radius; j <= c + radius; ++j) {
             if (j >= 0 && j < n && v.voiced(j)) {
                 window[used++] = v.pitch(j);
             }

@@ -50,7 +50,8 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
                                        const RefineThresholds& limits = REFINE_THRESHOLDS);
 
 /// A pitch per hop for bend: hop k's value is the pitch (shifted by `trace.pitch_shift`) the
-/// voice had at the middle of hop k, smoothed over a few hops; 0 where it had none.
-std::vector<float> smoothed_pitch(const TakeTrace& trace);
+/// voice had at the end of hop k, a median over a few hops; 0 where it had none.
+std::vector<float> smoothed_pitch(const TakeTrace& trace,
+                                  const RefineThresholds& limits = REFINE_THRESHOLDS);
 
 } // namespace hummerlin::tools

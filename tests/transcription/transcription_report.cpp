@@ -56,6 +56,7 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"restrike_band_semitones", &tools::RefineThresholds::restrike_band_semitones},
     {"restrike_min_note_ms", &tools::RefineThresholds::restrike_min_note_ms},
     {"attack_peak_ms", &tools::RefineThresholds::attack_peak_ms},
+    {"bend_median_ms", &tools::RefineThresholds::bend_median_ms},
     {"min_note_ms", &tools::RefineThresholds::min_note_ms},
 };
 
