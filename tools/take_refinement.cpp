@@ -392,6 +392,9 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
     for (const WorkNote& n : work) {
         const Sample on = std::clamp<Sample>(n.onset, 0, end);
         const Sample off = std::clamp<Sample>(n.offset, on, end);
+        if (off <= on) {
+            continue; // pushed past the end of the file by the notes before it
+        }
         out.push_back(RenderedNote{static_cast<std::uint64_t>(on), static_cast<std::uint64_t>(off),
                                    static_cast<std::uint8_t>(n.note),
                                    static_cast<std::uint8_t>(n.velocity)});
