@@ -152,16 +152,22 @@ TEST(RenderCli, PrintsATableWithNoteNamesWithoutOutputFiles) {
 }
 
 TEST(RenderCli, BundledExampleGivesItsMelody) {
-    TempDir dir;
-    const auto r = run_renderer(
-        {std::string(HUMMERLIN_EXAMPLES_DIR) + "/hummed-melody.wav", "--notes", dir.file("n.csv")},
-        dir);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::vector<int> got;
-    for (const auto& n : read_notes_csv(dir.file("n.csv"))) {
-        got.push_back(n.note);
+    for (const bool refine : {false, true}) {
+        SCOPED_TRACE(refine ? "--refine" : "default");
+        TempDir dir;
+        std::vector<std::string> args = {std::string(HUMMERLIN_EXAMPLES_DIR) + "/hummed-melody.wav",
+                                         "--notes", dir.file("n.csv")};
+        if (refine) {
+            args.push_back("--refine");
+        }
+        const auto r = run_renderer(args, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<int> got;
+        for (const auto& n : read_notes_csv(dir.file("n.csv"))) {
+            got.push_back(n.note);
+        }
+        EXPECT_EQ(got, (std::vector<int>{60, 62, 64, 65, 67, 64, 60})); // C4 D4 E4 F4 G4 E4 C4
     }
-    EXPECT_EQ(got, (std::vector<int>{60, 62, 64, 65, 67, 64, 60})); // C4 D4 E4 F4 G4 E4 C4
 }
 
 } // namespace
