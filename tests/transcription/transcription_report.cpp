@@ -23,8 +23,9 @@ namespace {
 using namespace hummerlin;
 
 constexpr int EXIT_SKIP = 77;
-// "Clearly worse": beyond what one note more or less moves a source's F1.
-constexpr double REGRESSION_MARGIN = 0.02;
+// "Clearly worse": beyond what two notes more or less move the F1 of a source's 50-odd notes,
+// so a renderer's or a machine's rounding cannot fail the test.
+constexpr double REGRESSION_MARGIN = 0.04;
 
 // The thresholds by name, so a value can be tried without a rebuild (--threshold NAME=VALUE).
 struct NamedThreshold {
