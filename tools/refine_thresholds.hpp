@@ -28,6 +28,8 @@ struct RefineThresholds {
     float attack_hop_position = 0.0f;
 
     // --- Offsets ---
+    // No release is looked for this soon after the onset: attacks overshoot and settle.
+    float release_not_before_ms = 60.0f;
     // A fall of this much below the note's recent peak marks the voice stopping: release
     // envelopes fall 10 dB or more in a few hops, a held note's level wanders a few dB.
     float release_drop_db = 9.0f;
@@ -83,8 +85,10 @@ struct RefineThresholds {
     float restrike_min_note_ms = 60.0f;
 
     // --- Velocity ---
-    // The attack's peak level is taken over this much time from the onset.
-    float attack_peak_ms = 60.0f;
+    // The attack's peak level is taken over this much time from the onset: the soft attacks
+    // of the GM voices and choir reach their peak only 100 to 200 ms in, and the peak over
+    // that long follows the played velocity best on the tuning clips.
+    float attack_peak_ms = 200.0f;
 
     // --- Bend ---
     // The bend follows the median pitch over this much time: a median of five hops removes

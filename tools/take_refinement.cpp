@@ -286,7 +286,7 @@ Sample voice_end(const WorkNote& n, Sample onset, Sample limit, bool change, con
                  const RefineThresholds& th) {
     const Sample peak_hops = v.hops_of_ms(th.release_peak_ms);
     const Sample recover_hops = v.hops_of_ms(th.restrike_recover_ms);
-    const Sample first = v.hop_of(onset) + v.hops_of_ms(th.attack_peak_ms);
+    const Sample first = v.hop_of(onset) + v.hops_of_ms(th.release_not_before_ms);
     const Sample last = v.hop_of(limit);
     for (Sample k = first; k <= last; ++k) {
         float peak = -120.0f;

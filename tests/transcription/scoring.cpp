@@ -14,7 +14,8 @@ constexpr double OCTAVE_ONSET_S = 0.15;
 // One-to-one pairs of equal notes whose onsets (and, when asked, offsets) lie within
 // tolerance, closest onsets first.
 std::size_t matches(const std::vector<TrueNote>& ref, const std::vector<TrueNote>& est,
-                    double onset_tolerance, bool offsets, std::vector<bool>* ref_matched) {
+                    double onset_tolerance, bool offsets, std::vector<bool>* ref_matched,
+                    Score* velocities = nullptr) {
     struct Pair {
         double distance;
         std::size_t r;
@@ -43,6 +44,15 @@ std::size_t matches(const std::vector<TrueNote>& ref, const std::vector<TrueNote
         if (!used_r[p.r] && !used_e[p.e]) {
             used_r[p.r] = used_e[p.e] = true;
             ++count;
+            if (velocities != nullptr) {
+                const double x = ref[p.r].velocity;
+                const double y = est[p.e].velocity;
+                velocities->vx += x;
+                velocities->vy += y;
+                velocities->vxx += x * x;
+                velocities->vyy += y * y;
+                velocities->vxy += x * y;
+            }
         }
     }
     if (ref_matched != nullptr) {
@@ -61,6 +71,11 @@ Score& Score::operator+=(const Score& o) {
     with_offset += o.with_offset;
     octave += o.octave;
     seconds += o.seconds;
+    vx += o.vx;
+    vy += o.vy;
+    vxx += o.vxx;
+    vyy += o.vyy;
+    vxy += o.vxy;
     return *this;
 }
 
@@ -71,6 +86,13 @@ double Score::f1(std::size_t matched) const {
 
 double Score::octave_rate() const {
     return reference == 0 ? 0.0 : static_cast<double>(octave) / static_cast<double>(reference);
+}
+
+double Score::velocity_correlation() const {
+    const auto n = static_cast<double>(onset_150);
+    const double cov = n * vxy - vx * vy;
+    const double var = (n * vxx - vx * vx) * (n * vyy - vy * vy);
+    return n < 3 || var <= 0.0 ? 0.0 : cov / std::sqrt(var);
 }
 
 double Score::notes_per_minute() const {
@@ -85,7 +107,7 @@ Score score_notes(const std::vector<TrueNote>& reference, const std::vector<True
     s.seconds = seconds;
     s.onset_50 = matches(reference, estimated, 0.05, false, nullptr);
     std::vector<bool> found;
-    s.onset_150 = matches(reference, estimated, 0.15, false, &found);
+    s.onset_150 = matches(reference, estimated, 0.15, false, &found, &s);
     s.with_offset = matches(reference, estimated, 0.05, true, nullptr);
     for (std::size_t r = 0; r < reference.size(); ++r) {
         if (found[r]) {

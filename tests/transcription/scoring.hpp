@@ -17,6 +17,8 @@ struct Score {
     std::size_t with_offset = 0; // within 50 ms and the offset within max(50 ms, 20 %)
     std::size_t octave = 0;      // true notes found only an octave or two off
     double seconds = 0.0;
+    // Sums over the notes found within 150 ms, true velocity x against transcribed y.
+    double vx = 0.0, vy = 0.0, vxx = 0.0, vyy = 0.0, vxy = 0.0;
 
     Score& operator+=(const Score& o);
     double f1_50() const { return f1(onset_50); }
@@ -24,6 +26,8 @@ struct Score {
     double f1_offset() const { return f1(with_offset); }
     double octave_rate() const;
     double notes_per_minute() const; // of estimated notes: the false-note rate on silence
+    /// Correlation of the found notes' velocities with the true ones (0 with too few).
+    double velocity_correlation() const;
     double f1(std::size_t matched) const;
 };
 

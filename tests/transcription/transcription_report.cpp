@@ -39,6 +39,7 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"attack_search_after_ms", &tools::RefineThresholds::attack_search_after_ms},
     {"change_lead_ms", &tools::RefineThresholds::change_lead_ms},
     {"attack_hop_position", &tools::RefineThresholds::attack_hop_position},
+    {"release_not_before_ms", &tools::RefineThresholds::release_not_before_ms},
     {"release_drop_db", &tools::RefineThresholds::release_drop_db},
     {"release_peak_ms", &tools::RefineThresholds::release_peak_ms},
     {"release_slope_db", &tools::RefineThresholds::release_slope_db},
@@ -237,8 +238,8 @@ int run(int argc, char** argv) {
     print_table(results);
 
     if (ablation) {
-        std::printf("| Rule turned off | F1 50 ms | F1 150 ms | F1 with offsets | Octave errors |\n"
-                    "|---|---|---|---|---|\n");
+        std::printf("| Rule turned off | F1 50 ms | F1 150 ms | F1 with offsets | Octave errors "
+                    "| Velocity correlation |\n|---|---|---|---|---|---|\n");
         struct Variant {
             const char* name;
             bool tools::RefineRules::*rule;
@@ -250,6 +251,7 @@ int run(int argc, char** argv) {
             {"transition notes", &tools::RefineRules::transitions},
             {"octave flips", &tools::RefineRules::octave_flips},
             {"re-strikes", &tools::RefineRules::restrikes},
+            {"velocity", &tools::RefineRules::velocity},
         };
         for (const Variant& v : variants) {
             tools::RefineRules rules;
@@ -262,8 +264,9 @@ int run(int argc, char** argv) {
                 return 2;
             }
             const eval::Score s = overall(r.refined);
-            std::printf("| %s | %.3f | %.3f | %.3f | %.1f %% |\n", v.name, s.f1_50(), s.f1_150(),
-                        s.f1_offset(), 100.0 * s.octave_rate());
+            std::printf("| %s | %.3f | %.3f | %.3f | %.1f %% | %.2f |\n", v.name, s.f1_50(),
+                        s.f1_150(), s.f1_offset(), 100.0 * s.octave_rate(),
+                        s.velocity_correlation());
         }
         std::printf("\n");
     }
