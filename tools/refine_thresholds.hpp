@@ -1,7 +1,7 @@
 #pragma once
 // Every threshold of the offline note refinement, in one table. Times are in milliseconds,
 // levels in dB, pitches in semitones. Values were chosen on the evaluation's tuning clips
-// (bench/eval), never on its held-out ones.
+// (tests/transcription), never on its held-out ones.
 
 namespace hummerlin::tools {
 
