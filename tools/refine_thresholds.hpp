@@ -23,8 +23,8 @@ struct RefineThresholds {
     // frame: the estimate flips only once most of that half holds the new note, and soft
     // attacks (voices, choir) sound for a while before their pitch is clear.
     float change_lead_ms = 12.0f;
-    // Where inside the attack hop the onset is put (0 = its first sample): the hop that
-    // rises most usually holds the attack's start in its first half.
+    // Where inside the attack hop the onset is put (0 = its first sample, 1 = the next
+    // hop's): the hop that rises most holds the attack's start, mostly early in it.
     float attack_hop_position = 0.0f;
 
     // --- Offsets ---
@@ -44,7 +44,7 @@ struct RefineThresholds {
     // --- Transition notes ---
     // A note shorter than this, between two neighbours it touches, is a candidate artefact:
     // the real-time engine needs a settle time plus a frame to change, so artefacts last a
-    // few hops, while the fastest runs we keep have notes of 90 ms and more.
+    // few hops, while the notes of the fastest runs last 110 ms and more.
     float transition_max_ms = 75.0f;
     // Sub-multiple test: the artefact lies at least this far below both neighbours (the
     // common period of two notes a step apart is more than a fifth below both).
@@ -96,7 +96,8 @@ struct RefineThresholds {
     float bend_median_ms = 53.0f;
 
     // --- General ---
-    // No refined note is shorter than this; a shorter span keeps its real-time timing.
+    // No refined note is shorter than this: a note squeezed to less by its neighbours'
+    // revised times is lengthened to it, so every note the engine found stays audible.
     float min_note_ms = 20.0f;
 };
 
