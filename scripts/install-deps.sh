@@ -18,6 +18,8 @@ TEST_PACKAGES=(
     locales
     # The minimal Debian system the release test loads the plug-in in.
     debootstrap
+    # The transcription evaluation renders its melodies from the GM SoundFont.
+    fluidsynth fluid-soundfont-gm
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev wine64

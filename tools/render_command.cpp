@@ -10,6 +10,7 @@
 #include "tools/note_list.hpp"
 #include "tools/note_table.hpp"
 #include "tools/progress_bar.hpp"
+#include "tools/refined_render.hpp"
 #include "tools/render.hpp"
 #include "tools/render_options.hpp"
 
@@ -99,9 +100,12 @@ int run(const std::vector<std::string_view>& args) {
     const double seconds = static_cast<double>(reader->frames()) / reader->sample_rate();
     ProgressBar bar(progress_wanted(stderr, seconds, options.quiet), stderr);
     Rendering rendering;
-    if (!render(
-            *reader, processor, options.block_size,
-            [&bar](double fraction) { bar.update(fraction); }, rendering, error)) {
+    const ProgressFn progress = [&bar](double fraction) { bar.update(fraction); };
+    const bool rendered =
+        options.refine
+            ? render_refined(*reader, processor, options.block_size, progress, rendering, error)
+            : render(*reader, processor, options.block_size, progress, rendering, error);
+    if (!rendered) {
         bar.finish();
         return fail(EXIT_BAD_INPUT, error);
     }

@@ -92,6 +92,10 @@ ParseResult parse_arguments(std::span<const std::string_view> args) {
             options.quiet = true;
             continue;
         }
+        if (arg == "--refine") {
+            options.refine = true;
+            continue;
+        }
 
         // Options that take a value, as "--opt VALUE" or "--opt=VALUE".
         std::string_view name = arg;
@@ -144,7 +148,7 @@ ParseResult parse_arguments(std::span<const std::string_view> args) {
 std::string usage_text() {
     std::string text =
         R"(Usage: hummerlin-render INPUT [--midi OUT.mid] [--notes OUT.csv] [--set ID=VALUE]...
-                       [--block N] [--quiet]
+                       [--block N] [--refine] [--quiet]
 
 Turns a sung or hummed recording into MIDI notes with the same engine as the plug-in.
 
@@ -161,6 +165,11 @@ Options:
                     a host (e.g. --set gate=-50 --set bass=on --set octave=-1); repeatable
   --block N         host block size in samples, 1..8192 (default 512); the notes do not
                     depend on it
+  --refine          revise the notes with the whole file in view (a recorded take, not
+                    live input): onsets and offsets where the sound starts and stops,
+                    artefacts at note changes and octave flips removed, re-struck notes
+                    split, velocity from each attack; bend (with bend=on) from the smoothed
+                    pitch. Without it the notes are exactly what the plug-in sends
   --quiet, -q       no progress bar
   --help, -h        show this text
   --version         show the version

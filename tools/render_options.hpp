@@ -29,6 +29,7 @@ struct RenderOptions {
     std::vector<ParamSetting> settings; // in command-line order; a later one wins
     std::uint32_t block_size = DEFAULT_BLOCK_SIZE;
     bool quiet = false;
+    bool refine = false;  // revise the notes offline after the engine's pass
     bool help = false;    // --help given: nothing else is required
     bool version = false; // --version given: likewise
 };

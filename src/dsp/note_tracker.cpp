@@ -49,13 +49,16 @@ void NoteTracker::reset() noexcept {
     candidates_.clear();
 }
 
-void NoteTracker::start_note(float p, float level_db, float gate_db, TrackerNotes& out) noexcept {
-    const std::int32_t note = std::clamp(round_to_i32(p), 0, 127);
+std::uint8_t velocity_for_level(float level_db, float gate_db) noexcept {
     const float span = std::max(-8.0f - gate_db, 6.0f);
     const float raw = (level_db - gate_db) / span * 92.0f + 30.0f;
-    const std::int32_t velocity = std::clamp(round_to_i32(raw), 30, 122);
+    return static_cast<std::uint8_t>(std::clamp(round_to_i32(raw), 30, 122));
+}
+
+void NoteTracker::start_note(float p, float level_db, float gate_db, TrackerNotes& out) noexcept {
+    const std::int32_t note = std::clamp(round_to_i32(p), 0, 127);
     out.push_back(
-        TrackerNote{0, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)});
+        TrackerNote{0, static_cast<std::uint8_t>(note), velocity_for_level(level_db, gate_db)});
     current_note_ = note;
     onset_history_.clear();
     candidates_.clear();

@@ -22,6 +22,10 @@ struct NoteSettings {
     std::uint32_t release_hops = 5; // unvoiced hops after which the sounding note ends
 };
 
+/// Note-on velocity (30..122) of a note starting at `level_db` with the gate at `gate_db`:
+/// the level range from the gate up to -8 dB maps linearly onto 30..122, at least 6 dB wide.
+std::uint8_t velocity_for_level(float level_db, float gate_db) noexcept;
+
 class NoteTracker {
 public:
     /// Idle: no current note, histories empty.

@@ -256,6 +256,12 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
             }
         }
 
+        if (hop_observer_ != nullptr) {
+            hop_observer_(
+                hop_observer_context_,
+                HopObservation{i, mode, tracker.level_db, tracker.pitch, tracker.confidence()});
+        }
+
         meter_->level_db.store(tracker.level_db, std::memory_order_relaxed);
         meter_->pitch.store(tracker.pitch, std::memory_order_relaxed);
         meter_->note.store(sounding_note_, std::memory_order_relaxed);

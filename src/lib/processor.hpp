@@ -55,6 +55,19 @@ struct TrackerPair {
     std::optional<dsp::PitchTracker> bass;
 };
 
+/// What one analysed hop measured, as handed to a hop observer.
+struct HopObservation {
+    std::uint32_t timing = 0; // index in the block of the sample that completed the hop
+    dsp::TrackerMode mode = dsp::TrackerMode::Melody;
+    float level_db = -120.0f;
+    float pitch = 0.0f; // fractional MIDI note before the octave shift, 0 when none
+    float confidence = 0.0f;
+};
+
+/// Called on the audio thread after every hop's decisions went out, so it must be as
+/// real-time safe as the caller needs. Offline tools use it to keep the whole trace.
+using HopObserver = void (*)(void* context, const HopObservation& hop);
+
 class Processor {
 public:
     Processor();
@@ -74,6 +87,13 @@ public:
     /// Normal status while no note is owed to the host; while a note sounds or its note-off is
     /// pending, a tail (so a host never puts the plug-in to sleep with a note hanging).
     ProcessResult process(const AudioBlock& block, EventQueue& out) noexcept;
+
+    /// Observes every analysed hop from now on (nullptr: none). Survives initialize().
+    /// Watching changes nothing in the output.
+    void set_hop_observer(HopObserver observer, void* context) noexcept {
+        hop_observer_ = observer;
+        hop_observer_context_ = context;
+    }
 
     // Read-only views for tests and diagnostics.
     std::int32_t sounding_note() const noexcept { return sounding_note_; }
@@ -110,6 +130,8 @@ private:
     std::int32_t active_octave_ = 0; // the shift sounding_note_ was sent with
     bool pending_note_off_ = false;
     bool passed_audio_ = true;
+    HopObserver hop_observer_ = nullptr;
+    void* hop_observer_context_ = nullptr;
 };
 
 } // namespace hummerlin::lib

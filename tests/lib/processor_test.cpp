@@ -212,6 +212,64 @@ TEST_F(ProcessorTest, PitchBendOnBendsTheNoteAndCentresAtTheEnd) {
     }
 }
 
+// What an observer saw of each hop, with the tracker's own values read right after it.
+struct SeenHops {
+    const Processor* processor = nullptr;
+    std::vector<HopObservation> hops;
+    std::vector<float> tracker_levels;
+    static void observe(void* context, const HopObservation& hop) {
+        auto* self = static_cast<SeenHops*>(context);
+        self->hops.push_back(hop);
+        self->tracker_levels.push_back(self->processor->tracker(hop.mode)->level_db);
+    }
+};
+
+TEST(ProcessorHopObserver, SeesEveryHopAndChangesNoEvent) {
+    auto signal = sine(30 * HOP, 440.0, RATE);
+    const auto second = sine(20 * HOP, 523.25, RATE);
+    signal.insert(signal.end(), second.begin(), second.end());
+    signal.resize(70 * HOP, 0.0f);
+    for (const bool bend : {false, true}) {
+        SCOPED_TRACE(bend ? "bend on" : "bend off");
+        Processor plain;
+        Processor watched;
+        for (Processor* p : {&plain, &watched}) {
+            (*p->params())[ParamIndex::Bend].set_normalized(bend ? 1.0f : 0.0f);
+        }
+        SeenHops seen;
+        seen.processor = &watched;
+        watched.set_hop_observer(&SeenHops::observe, &seen); // before initialize: it survives
+        for (Processor* p : {&plain, &watched}) {
+            p->initialize(static_cast<float>(RATE));
+            p->reset();
+        }
+        const auto expected = run_mono(plain, signal, 300);
+        const auto got = run_mono(watched, signal, 300);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, expected[i].kind);
+            EXPECT_EQ(got[i].timing, expected[i].timing);
+            EXPECT_EQ(got[i].note, expected[i].note);
+            EXPECT_EQ(got[i].velocity, expected[i].velocity);
+            EXPECT_EQ(got[i].value, expected[i].value);
+        }
+        ASSERT_EQ(seen.hops.size(), signal.size() / HOP);
+        for (std::size_t k = 0; k < seen.hops.size(); ++k) {
+            const std::size_t end = (k + 1) * HOP; // the hop's end in the signal
+            EXPECT_EQ((end - 1) % 300, seen.hops[k].timing) << k;
+            EXPECT_EQ(seen.hops[k].level_db, seen.tracker_levels[k]);
+        }
+        EXPECT_NEAR(seen.hops[20].pitch, 69.0f, 0.01f);
+        EXPECT_GT(seen.hops[20].confidence, 0.9f);
+        EXPECT_EQ(seen.hops[65].pitch, 0.0f);
+
+        watched.set_hop_observer(nullptr, nullptr);
+        const std::size_t count = seen.hops.size();
+        run_mono(watched, signal, 300);
+        EXPECT_EQ(seen.hops.size(), count);
+    }
+}
+
 TEST_F(ProcessorTest, ResetEndsTheSoundingNoteOnceAtOffsetZeroAndCentresTheBend) {
     param(ParamIndex::Bend).set_normalized(1.0f);
     const double f = 440.0 * std::pow(2.0, 0.3 / 12.0);

@@ -89,6 +89,27 @@ TEST(RenderCli, NotesDoNotDependOnTheBlockSize) {
     }
 }
 
+// With --refine the notes sit where the sound is, not where the engine could decide.
+TEST(RenderCli, RefineMovesNotesToTheSoundWithOctaveShift) {
+    TempDir dir;
+    const auto clip = dir.file("clip.wav");
+    write_clip(clip, 48000, 1, CLIP, CLIP_LENGTH_S);
+    const auto r = run_renderer({clip, "--refine", "--set", "octave=-1", "--set", "bend=on",
+                                 "--notes", dir.file("n.csv"), "--midi", dir.file("n.mid")},
+                                dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto notes = read_notes_csv(dir.file("n.csv"));
+    ASSERT_EQ(notes.size(), CLIP.size());
+    const double hop_s = 512.0 / 48000;
+    for (std::size_t i = 0; i < CLIP.size(); ++i) {
+        SCOPED_TRACE("note " + std::to_string(i));
+        EXPECT_EQ(notes[i].note, CLIP[i].note - 12);
+        EXPECT_NEAR(notes[i].onset_s, CLIP[i].start_s, 2 * hop_s);
+        EXPECT_NEAR(notes[i].offset_s, CLIP[i].start_s + CLIP[i].length_s, 2 * hop_s);
+    }
+    EXPECT_FALSE(read_file(dir.file("n.mid")).empty());
+}
+
 TEST(RenderCli, OctaveSettingShiftsEveryNote) {
     TempDir dir;
     const auto clip = dir.file("clip.wav");
@@ -131,16 +152,22 @@ TEST(RenderCli, PrintsATableWithNoteNamesWithoutOutputFiles) {
 }
 
 TEST(RenderCli, BundledExampleGivesItsMelody) {
-    TempDir dir;
-    const auto r = run_renderer(
-        {std::string(HUMMERLIN_EXAMPLES_DIR) + "/hummed-melody.wav", "--notes", dir.file("n.csv")},
-        dir);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::vector<int> got;
-    for (const auto& n : read_notes_csv(dir.file("n.csv"))) {
-        got.push_back(n.note);
+    for (const bool refine : {false, true}) {
+        SCOPED_TRACE(refine ? "--refine" : "default");
+        TempDir dir;
+        std::vector<std::string> args = {std::string(HUMMERLIN_EXAMPLES_DIR) + "/hummed-melody.wav",
+                                         "--notes", dir.file("n.csv")};
+        if (refine) {
+            args.push_back("--refine");
+        }
+        const auto r = run_renderer(args, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<int> got;
+        for (const auto& n : read_notes_csv(dir.file("n.csv"))) {
+            got.push_back(n.note);
+        }
+        EXPECT_EQ(got, (std::vector<int>{60, 62, 64, 65, 67, 64, 60})); // C4 D4 E4 F4 G4 E4 C4
     }
-    EXPECT_EQ(got, (std::vector<int>{60, 62, 64, 65, 67, 64, 60})); // C4 D4 E4 F4 G4 E4 C4
 }
 
 } // namespace

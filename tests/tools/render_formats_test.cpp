@@ -134,26 +134,37 @@ TEST(MidiFile, BendPrecedesEachNoteOnAndEndsCentred) {
     TempDir dir;
     const auto clip = dir.file("clip.wav");
     write_clip(clip, 44100, 1, {{60, 0.2, 0.4}, {64, 0.8, 0.4}}, 1.5);
-    const auto r = run_renderer({clip, "--set", "bend=on", "--midi", dir.file("o.mid")}, dir);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto smf = parse_smf(read_file(dir.file("o.mid")));
-    int note_ons = 0;
-    const SmfEvent* last_bend = nullptr;
-    for (std::size_t i = 0; i < smf.events.size(); ++i) {
-        const auto& e = smf.events[i];
-        if (e.status == 0x90) {
-            ++note_ons;
-            ASSERT_GT(i, 0u);
-            EXPECT_EQ(smf.events[i - 1].status, 0xE0);
-            EXPECT_EQ(smf.events[i - 1].tick, e.tick);
+    for (const bool refine : {false, true}) {
+        SCOPED_TRACE(refine ? "--refine" : "default");
+        std::vector<std::string> args = {clip, "--set", "bend=on", "--midi", dir.file("o.mid")};
+        if (refine) {
+            args.push_back("--refine");
         }
-        if (e.status == 0xE0) {
-            last_bend = &e;
+        const auto r = run_renderer(args, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto smf = parse_smf(read_file(dir.file("o.mid")));
+        int note_ons = 0;
+        const SmfEvent* last_bend = nullptr;
+        for (std::size_t i = 0; i < smf.events.size(); ++i) {
+            const auto& e = smf.events[i];
+            if (e.status == 0x90) {
+                ++note_ons;
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(smf.events[i - 1].status, 0xE0);
+                EXPECT_EQ(smf.events[i - 1].tick, e.tick);
+            }
+            if (e.status == 0xE0) {
+                last_bend = &e;
+                // The refined bend follows the smoothed pitch: these tones are in tune.
+                if (refine) {
+                    EXPECT_NEAR((e.data[1] << 7) | e.data[0], 8192, 100);
+                }
+            }
         }
+        EXPECT_EQ(note_ons, 2);
+        ASSERT_NE(last_bend, nullptr);
+        EXPECT_EQ(last_bend->data, (std::vector<std::uint8_t>{0x00, 0x40})); // 8192, the centre
     }
-    EXPECT_EQ(note_ons, 2);
-    ASSERT_NE(last_bend, nullptr);
-    EXPECT_EQ(last_bend->data, (std::vector<std::uint8_t>{0x00, 0x40})); // 8192, the centre
 }
 
 TEST(OutputConversions, NoteNamesTicksBendsAndVelocities) {

@@ -1,0 +1,96 @@
+#include "evaluation.hpp"
+
+#include "lib/param_values.hpp"
+#include "lib/processor.hpp"
+#include "tools/audio_file_reader.hpp"
+#include "tools/note_list.hpp"
+#include "tools/refined_render.hpp"
+#include "tools/render.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace hummerlin::eval {
+namespace {
+
+std::unique_ptr<lib::Processor> processor_for(const Clip& clip) {
+    auto p = std::make_unique<lib::Processor>();
+    lib::Parameter& bass = (*p->params())[lib::ParamIndex::Bass];
+    bass.set_normalized(lib::normalize(bass.spec(), clip.bass ? 1.0 : 0.0));
+    return p;
+}
+
+std::vector<TrueNote> as_true_notes(const tools::Rendering& r) {
+    std::vector<TrueNote> notes;
+    for (const auto& n : tools::collect_notes(r)) {
+        notes.push_back({static_cast<double>(n.onset_sample) / r.sample_rate,
+                         static_cast<double>(n.offset_sample) / r.sample_rate, n.note, n.velocity});
+    }
+    return notes;
+}
+
+} // namespace
+
+bool transcribe(const Clip& clip, const tools::RefineRules& rules,
+                const tools::RefineThresholds& limits, Transcription& out, std::string& error) {
+    auto reader = tools::AudioFileReader::open(clip.path, error);
+    if (!reader) {
+        return false;
+    }
+    auto processor = processor_for(clip);
+    tools::Rendering rendering;
+    if (!tools::render_traced(*reader, *processor, 512, {}, rendering, out.trace, error)) {
+        return false;
+    }
+    out.realtime = as_true_notes(rendering);
+    out.refined = as_true_notes(
+        tools::refine_rendering(rendering, out.trace, *processor->params(), rules, limits));
+    return true;
+}
+
+bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules,
+              const tools::RefineThresholds& limits, Results& out, std::string& error) {
+    out = Results{};
+    for (const Clip& clip : clips) {
+        Transcription t;
+        if (!transcribe(clip, rules, limits, t, error)) {
+            return false;
+        }
+        const std::string key =
+            clip.empty ? clip.source + (clip.bass ? " (bass)" : "") : clip.source;
+        out.realtime[key] += score_notes(clip.truth, t.realtime, clip.seconds);
+        out.refined[key] += score_notes(clip.truth, t.refined, clip.seconds);
+    }
+    return true;
+}
+
+bool time_passes(const std::vector<Clip>& clips, int repeats, Timing& out, std::string& error) {
+    using Clock = std::chrono::steady_clock;
+    out.realtime_s = out.refined_s = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        for (const bool refine : {false, true}) {
+            const auto start = Clock::now();
+            for (const Clip& clip : clips) {
+                auto reader = tools::AudioFileReader::open(clip.path, error);
+                if (!reader) {
+                    return false;
+                }
+                auto processor = processor_for(clip);
+                tools::Rendering rendering;
+                const bool ok =
+                    refine ? tools::render_refined(*reader, *processor, 512, {}, rendering, error)
+                           : tools::render(*reader, *processor, 512, {}, rendering, error);
+                if (!ok) {
+                    return false;
+                }
+            }
+            const double s = std::chrono::duration<double>(Clock::now() - start).count();
+            double& best = refine ? out.refined_s : out.realtime_s;
+            best = std::min(best, s);
+        }
+    }
+    return true;
+}
+
+} // namespace hummerlin::eval

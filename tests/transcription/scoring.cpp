@@ -1,0 +1,128 @@
+#include "scoring.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace hummerlin::eval {
+namespace {
+
+constexpr double OFFSET_MIN_S = 0.05;
+constexpr double OFFSET_FRACTION = 0.2;
+constexpr double OCTAVE_ONSET_S = 0.15;
+
+// One-to-one pairs of equal notes whose onsets (and, when asked, offsets) lie within
+// tolerance, closest onsets first.
+std::size_t matches(const std::vector<TrueNote>& ref, const std::vector<TrueNote>& est,
+                    double onset_tolerance, bool offsets, std::vector<bool>* ref_matched,
+                    Score* velocities = nullptr) {
+    struct Pair {
+        double distance;
+        std::size_t r;
+        std::size_t e;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t r = 0; r < ref.size(); ++r) {
+        for (std::size_t e = 0; e < est.size(); ++e) {
+            const double d = std::fabs(est[e].onset_s - ref[r].onset_s);
+            if (est[e].note != ref[r].note || d > onset_tolerance) {
+                continue;
+            }
+            const double length = ref[r].offset_s - ref[r].onset_s;
+            if (offsets && std::fabs(est[e].offset_s - ref[r].offset_s) >
+                               std::max(OFFSET_MIN_S, OFFSET_FRACTION * length)) {
+                continue;
+            }
+            pairs.push_back({d, r, e});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::vector<bool> used_r(ref.size()), used_e(est.size());
+    std::size_t count = 0;
+    for (const Pair& p : pairs) {
+        if (!used_r[p.r] && !used_e[p.e]) {
+            used_r[p.r] = used_e[p.e] = true;
+            ++count;
+            if (velocities != nullptr) {
+                const double x = ref[p.r].velocity;
+                const double y = est[p.e].velocity;
+                velocities->vx += x;
+                velocities->vy += y;
+                velocities->vxx += x * x;
+                velocities->vyy += y * y;
+                velocities->vxy += x * y;
+            }
+        }
+    }
+    if (ref_matched != nullptr) {
+        *ref_matched = used_r;
+    }
+    return count;
+}
+
+} // namespace
+
+Score& Score::operator+=(const Score& o) {
+    reference += o.reference;
+    estimated += o.estimated;
+    onset_50 += o.onset_50;
+    onset_150 += o.onset_150;
+    with_offset += o.with_offset;
+    octave += o.octave;
+    seconds += o.seconds;
+    vx += o.vx;
+    vy += o.vy;
+    vxx += o.vxx;
+    vyy += o.vyy;
+    vxy += o.vxy;
+    return *this;
+}
+
+double Score::f1(std::size_t matched) const {
+    const std::size_t total = reference + estimated;
+    return total == 0 ? 1.0 : 2.0 * static_cast<double>(matched) / static_cast<double>(total);
+}
+
+double Score::octave_rate() const {
+    return reference == 0 ? 0.0 : static_cast<double>(octave) / static_cast<double>(reference);
+}
+
+double Score::velocity_correlation() const {
+    const auto n = static_cast<double>(onset_150);
+    const double cov = n * vxy - vx * vy;
+    const double var = (n * vxx - vx * vx) * (n * vyy - vy * vy);
+    return n < 3 || var <= 0.0 ? 0.0 : cov / std::sqrt(var);
+}
+
+double Score::notes_per_minute() const {
+    return seconds <= 0.0 ? 0.0 : static_cast<double>(estimated) * 60.0 / seconds;
+}
+
+Score score_notes(const std::vector<TrueNote>& reference, const std::vector<TrueNote>& estimated,
+                  double seconds) {
+    Score s;
+    s.reference = reference.size();
+    s.estimated = estimated.size();
+    s.seconds = seconds;
+    s.onset_50 = matches(reference, estimated, 0.05, false, nullptr);
+    std::vector<bool> found;
+    s.onset_150 = matches(reference, estimated, 0.15, false, &found, &s);
+    s.with_offset = matches(reference, estimated, 0.05, true, nullptr);
+    for (std::size_t r = 0; r < reference.size(); ++r) {
+        if (found[r]) {
+            continue;
+        }
+        for (const TrueNote& e : estimated) {
+            const int d = std::abs(e.note - reference[r].note);
+            if ((d == 12 || d == 24) &&
+                std::fabs(e.onset_s - reference[r].onset_s) <= OCTAVE_ONSET_S) {
+                ++s.octave;
+                break;
+            }
+        }
+    }
+    return s;
+}
+
+} // namespace hummerlin::eval

@@ -1,0 +1,38 @@
+#pragma once
+// Note-level scores of a transcription against its ground truth.
+
+#include "melodies.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace hummerlin::eval {
+
+/// Counts that add up over clips; the rates are taken from the sums.
+struct Score {
+    std::size_t reference = 0;   // true notes
+    std::size_t estimated = 0;   // transcribed notes
+    std::size_t onset_50 = 0;    // matched with onsets within 50 ms, same note
+    std::size_t onset_150 = 0;   // within 150 ms
+    std::size_t with_offset = 0; // within 50 ms and the offset within max(50 ms, 20 %)
+    std::size_t octave = 0;      // true notes found only an octave or two off
+    double seconds = 0.0;
+    // Sums over the notes found within 150 ms, true velocity x against transcribed y.
+    double vx = 0.0, vy = 0.0, vxx = 0.0, vyy = 0.0, vxy = 0.0;
+
+    Score& operator+=(const Score& o);
+    double f1_50() const { return f1(onset_50); }
+    double f1_150() const { return f1(onset_150); }
+    double f1_offset() const { return f1(with_offset); }
+    double octave_rate() const;
+    double notes_per_minute() const; // of estimated notes: the false-note rate on silence
+    /// Correlation of the found notes' velocities with the true ones (0 with too few).
+    double velocity_correlation() const;
+    double f1(std::size_t matched) const;
+};
+
+/// Scores `estimated` against `reference` (both in onset order) over a clip of `seconds`.
+Score score_notes(const std::vector<TrueNote>& reference, const std::vector<TrueNote>& estimated,
+                  double seconds);
+
+} // namespace hummerlin::eval

@@ -1,0 +1,294 @@
+// The transcription evaluation: prints, per instrument, note F1 at 50 and 150 ms onset
+// tolerance, F1 with offsets and octave errors, and false notes per minute on silence and
+// room noise, for the plug-in's own notes and for `--refine` side by side.
+//
+//   transcription_report [--cache DIR] [--tuning] [--ablation] [--timing N] [--check]
+//                        [--threshold NAME=VALUE]... [--dump SOURCE | --dump-trace SOURCE]
+//
+// --tuning scores the clips the refinement was tuned on instead of the held-out ones;
+// --ablation adds the overall scores with each rule turned off; --timing N times N default
+// and N refined passes over the clips; --check exits 1 on a clear regression (refine worse
+// than the default on any source, or any note on silence or noise). Exits 77 when fluidsynth
+// or the GM SoundFont is missing.
+
+#include "evaluation.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace hummerlin;
+
+constexpr int EXIT_SKIP = 77;
+// "Clearly worse": beyond what two notes more or less move the F1 of a source's 50-odd notes,
+// so a renderer's or a machine's rounding cannot fail the test.
+constexpr double REGRESSION_MARGIN = 0.04;
+
+// The thresholds by name, so a value can be tried without a rebuild (--threshold NAME=VALUE).
+struct NamedThreshold {
+    const char* name;
+    float tools::RefineThresholds::*field;
+};
+constexpr NamedThreshold THRESHOLDS[] = {
+    {"band_semitones", &tools::RefineThresholds::band_semitones},
+    {"attack_rise_db", &tools::RefineThresholds::attack_rise_db},
+    {"attack_search_before_ms", &tools::RefineThresholds::attack_search_before_ms},
+    {"attack_search_after_ms", &tools::RefineThresholds::attack_search_after_ms},
+    {"change_lead_ms", &tools::RefineThresholds::change_lead_ms},
+    {"attack_hop_position", &tools::RefineThresholds::attack_hop_position},
+    {"release_not_before_ms", &tools::RefineThresholds::release_not_before_ms},
+    {"release_drop_db", &tools::RefineThresholds::release_drop_db},
+    {"release_peak_ms", &tools::RefineThresholds::release_peak_ms},
+    {"release_slope_db", &tools::RefineThresholds::release_slope_db},
+    {"transition_max_ms", &tools::RefineThresholds::transition_max_ms},
+    {"subharmonic_min_semitones", &tools::RefineThresholds::subharmonic_min_semitones},
+    {"subharmonic_max_ms", &tools::RefineThresholds::subharmonic_max_ms},
+    {"glide_min_steady_ms", &tools::RefineThresholds::glide_min_steady_ms},
+    {"glide_steady_semitones", &tools::RefineThresholds::glide_steady_semitones},
+    {"glide_max_ms", &tools::RefineThresholds::glide_max_ms},
+    {"repeat_max_ms", &tools::RefineThresholds::repeat_max_ms},
+    {"octave_flip_max_ms", &tools::RefineThresholds::octave_flip_max_ms},
+    {"restrike_dip_db", &tools::RefineThresholds::restrike_dip_db},
+    {"restrike_min_dip_ms", &tools::RefineThresholds::restrike_min_dip_ms},
+    {"restrike_recover_db", &tools::RefineThresholds::restrike_recover_db},
+    {"restrike_recover_ms", &tools::RefineThresholds::restrike_recover_ms},
+    {"restrike_band_semitones", &tools::RefineThresholds::restrike_band_semitones},
+    {"restrike_min_note_ms", &tools::RefineThresholds::restrike_min_note_ms},
+    {"attack_peak_ms", &tools::RefineThresholds::attack_peak_ms},
+    {"bend_median_ms", &tools::RefineThresholds::bend_median_ms},
+    {"min_note_ms", &tools::RefineThresholds::min_note_ms},
+};
+
+bool set_threshold(tools::RefineThresholds& limits, std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    for (const NamedThreshold& t : THRESHOLDS) {
+        if (text.substr(0, eq) == t.name) {
+            limits.*t.field = std::strtof(std::string(text.substr(eq + 1)).c_str(), nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string pair(double a, double b, bool percent) {
+    char text[64];
+    if (percent) {
+        std::snprintf(text, sizeof text, "%.1f %% / %.1f %%", 100.0 * a, 100.0 * b);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f / %.2f", a, b);
+    }
+    return text;
+}
+
+void print_table(const eval::Results& r) {
+    std::printf("| Source | Notes | F1 50 ms | F1 150 ms | F1 with offsets | Octave errors |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    eval::Score all_rt, all_rf;
+    for (const auto& src : eval::sources()) {
+        const eval::Score& a = r.realtime.at(src.name);
+        const eval::Score& b = r.refined.at(src.name);
+        all_rt += a;
+        all_rf += b;
+        std::printf("| %s | %zu | %s | %s | %s | %s |\n", src.name.c_str(), a.reference,
+                    pair(a.f1_50(), b.f1_50(), false).c_str(),
+                    pair(a.f1_150(), b.f1_150(), false).c_str(),
+                    pair(a.f1_offset(), b.f1_offset(), false).c_str(),
+                    pair(a.octave_rate(), b.octave_rate(), true).c_str());
+    }
+    std::printf("| **all** | %zu | %s | %s | %s | %s |\n\n", all_rt.reference,
+                pair(all_rt.f1_50(), all_rf.f1_50(), false).c_str(),
+                pair(all_rt.f1_150(), all_rf.f1_150(), false).c_str(),
+                pair(all_rt.f1_offset(), all_rf.f1_offset(), false).c_str(),
+                pair(all_rt.octave_rate(), all_rf.octave_rate(), true).c_str());
+    std::printf("| Clip without notes | Length | False notes per minute |\n|---|---|---|\n");
+    for (const auto& [name, a] : r.realtime) {
+        if (a.reference == 0) {
+            const eval::Score& b = r.refined.at(name);
+            std::printf("| %s | %.0f s | %s |\n", name.c_str(), a.seconds,
+                        pair(a.notes_per_minute(), b.notes_per_minute(), false).c_str());
+        }
+    }
+    std::printf("\n(each cell: default / --refine)\n\n");
+}
+
+eval::Score overall(const std::map<std::string, eval::Score>& scores) {
+    eval::Score s;
+    for (const auto& [name, score] : scores) {
+        if (score.reference > 0) {
+            s += score;
+        }
+    }
+    return s;
+}
+
+int check(const eval::Results& r) {
+    int failures = 0;
+    for (const auto& [name, a] : r.realtime) {
+        const eval::Score& b = r.refined.at(name);
+        if (a.reference == 0) {
+            if (a.estimated != 0 || b.estimated != 0) {
+                std::printf("FAIL %s: %zu / %zu false notes\n", name.c_str(), a.estimated,
+                            b.estimated);
+                ++failures;
+            }
+            continue;
+        }
+        if (b.f1_50() < a.f1_50() - REGRESSION_MARGIN ||
+            b.f1_150() < a.f1_150() - REGRESSION_MARGIN) {
+            std::printf("FAIL %s: refine is worse than the default\n", name.c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+// Every note of one source's clip: the truth, the default and the refined notes, and with
+// `trace` the engine's per-hop measurements, for looking into a score.
+void dump(const eval::Clip& clip, const tools::RefineThresholds& limits, bool trace) {
+    eval::Transcription t;
+    std::string error;
+    if (!eval::transcribe(clip, {}, limits, t, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+    }
+    auto list = [](const char* title, const std::vector<eval::TrueNote>& notes) {
+        std::printf("%s\n", title);
+        for (const auto& n : notes) {
+            std::printf("  %8.3f %8.3f %4d %4d\n", n.onset_s, n.offset_s, n.note, n.velocity);
+        }
+    };
+    list("truth", clip.truth);
+    list("default", t.realtime);
+    list("refined", t.refined);
+    if (trace) {
+        const double hop_s = static_cast<double>(t.trace.hop_size) / t.trace.sample_rate;
+        for (std::size_t k = 0; k < t.trace.hops.size(); ++k) {
+            const auto& h = t.trace.hops[k];
+            std::printf("hop %5zu %8.3f  %7.1f dB  %6.2f  %4.2f\n", k,
+                        static_cast<double>(k) * hop_s, static_cast<double>(h.level_db),
+                        static_cast<double>(h.pitch), static_cast<double>(h.confidence));
+        }
+    }
+}
+
+int run(int argc, char** argv) {
+    std::string cache = "transcription-clips";
+    bool tuning = false, ablation = false, checking = false;
+    int timing = 0;
+    std::string dump_source;
+    bool dump_trace = false;
+    tools::RefineThresholds limits = tools::REFINE_THRESHOLDS;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--cache" && i + 1 < argc) {
+            cache = argv[++i];
+        } else if (a == "--tuning") {
+            tuning = true;
+        } else if (a == "--ablation") {
+            ablation = true;
+        } else if (a == "--timing" && i + 1 < argc) {
+            timing = std::atoi(argv[++i]);
+        } else if ((a == "--dump" || a == "--dump-trace") && i + 1 < argc) {
+            dump_source = argv[++i];
+            dump_trace = a == "--dump-trace";
+        } else if (a == "--threshold" && i + 1 < argc && set_threshold(limits, argv[i + 1])) {
+            ++i;
+        } else if (a == "--check") {
+            checking = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--cache DIR] [--tuning] [--ablation] [--timing N] "
+                         "[--check] [--threshold NAME=VALUE]... [--dump SOURCE]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    const auto synth = eval::find_synth();
+    if (!synth) {
+        std::printf("fluidsynth or the GM SoundFont (fluid-soundfont-gm) is not installed\n");
+        return EXIT_SKIP;
+    }
+    std::string error;
+    std::vector<eval::Clip> clips;
+    const auto set = tuning ? eval::ClipSet::Tuning : eval::ClipSet::HeldOut;
+    if (!eval::build_clips(*synth, set, cache, clips, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (!dump_source.empty()) {
+        for (const auto& clip : clips) {
+            if (clip.source == dump_source) {
+                dump(clip, limits, dump_trace);
+            }
+        }
+        return EXIT_SUCCESS;
+    }
+    eval::Results results;
+    if (!eval::evaluate(clips, {}, limits, results, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    std::printf("%s clips\n\n", tuning ? "Tuning" : "Held-out");
+    print_table(results);
+
+    if (ablation) {
+        std::printf("| Rule turned off | F1 50 ms | F1 150 ms | F1 with offsets | Octave errors "
+                    "| Velocity correlation |\n|---|---|---|---|---|---|\n");
+        struct Variant {
+            const char* name;
+            bool tools::RefineRules::*rule;
+        };
+        const Variant variants[] = {
+            {"none (all rules on)", nullptr},
+            {"onsets", &tools::RefineRules::onsets},
+            {"offsets", &tools::RefineRules::offsets},
+            {"transition notes", &tools::RefineRules::transitions},
+            {"octave flips", &tools::RefineRules::octave_flips},
+            {"re-strikes", &tools::RefineRules::restrikes},
+            {"velocity", &tools::RefineRules::velocity},
+        };
+        for (const Variant& v : variants) {
+            tools::RefineRules rules;
+            if (v.rule != nullptr) {
+                rules.*v.rule = false;
+            }
+            eval::Results r;
+            if (!eval::evaluate(clips, rules, limits, r, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 2;
+            }
+            const eval::Score s = overall(r.refined);
+            std::printf("| %s | %.3f | %.3f | %.3f | %.1f %% | %.2f |\n", v.name, s.f1_50(),
+                        s.f1_150(), s.f1_offset(), 100.0 * s.octave_rate(),
+                        s.velocity_correlation());
+        }
+        std::printf("\n");
+    }
+    if (timing > 0) {
+        eval::Timing t;
+        if (!eval::time_passes(clips, timing, t, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        double audio = 0.0;
+        for (const auto& c : clips) {
+            audio += c.seconds;
+        }
+        std::printf("Passes over %.0f s of audio (best of %d): default %.3f s, --refine %.3f s "
+                    "(%.2fx)\n\n",
+                    audio, timing, t.realtime_s, t.refined_s, t.refined_s / t.realtime_s);
+    }
+    return checking ? check(results) : EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
