@@ -1,7 +1,8 @@
 # What is handed to users (the plug-in module, the renderer) carries its own C++ runtime and
 # libgcc, so it loads beside whatever libstdc++ a host brings and on systems with an older one.
 # --exclude-libs keeps the runtime's symbols out of the dynamic symbol table, so the host's
-# copy and ours never bind to each other; --gc-sections drops the runtime's unused parts, among
+# copy and ours never bind to each other (the plug-in's own archives hold its entry points, which
+# its export list keeps); --gc-sections drops the runtime's unused parts, among
 # them the only callers of glibc 2.36's arc4random (std::random_device, which nothing uses).
 # Release binaries are stripped, as the Windows DLL is. Sanitizer builds keep the shared
 # runtime, which the sanitizers' interceptors rely on. (The Windows cross build links its
@@ -26,7 +27,8 @@ function(hummerlin_self_contained target)
     endif()
     if(HUMMERLIN_SELF_CONTAINED)
         target_link_options(${target} PRIVATE
-            -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections
+            -static-libstdc++ -static-libgcc
+            -Wl,--exclude-libs,libstdc++.a:libsupc++.a:libgcc.a:libgcc_eh.a -Wl,--gc-sections
             -Wl,--as-needed $<$<CONFIG:Release>:-s>)
         if("older_glibc" IN_LIST ARGN)
             target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/compat/glibc_compat.c)
