@@ -1,0 +1,124 @@
+// hummerlin-live when things go wrong: the server stops under a sounding note, the program is
+// told to stop under one, and its settings file is damaged or cannot be written.
+#include "live_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace hummerlin::tests::live {
+namespace {
+
+using tools::testing::TempDir;
+namespace fs = std::filesystem;
+
+// A long tone, so a note is sounding when the fault comes.
+void play_long_tone(LiveSession& s, TempDir& dir) {
+    const std::string clip = dir.file("tone.wav");
+    tools::testing::write_clip(clip, 48000, 1, {{62, 0.1, 5.0}}, 5.5);
+    s.player->load(clip_samples(clip), false);
+    s.player->play_now();
+}
+
+bool note_on_arrived(const Recorder& r) {
+    for (const auto& e : r.events()) {
+        if (is_note_on(e)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LiveFaults, SigtermUnderASoundingNoteSendsItsNoteOffBeforeLeaving) {
+    TempDir dir;
+    LiveSession s(dir, {"--set", "bend=on"});
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    play_long_tone(s, dir);
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+    const auto events = s.recorder->events();
+    const auto notes = pair_notes(events, 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].note, 62);
+    EXPECT_GT(notes[0].offset, notes[0].onset) << "the note was ended";
+    // With pitch bend on, the last message puts the bend back in the middle.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().bytes, (std::array<std::uint8_t, 3>{0xE0, 0x00, 0x40}));
+}
+
+TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport) {
+    TempDir dir;
+    LiveSession s(dir);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    play_long_tone(s, dir);
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+    s.server.stop();
+    EXPECT_EQ(s.program->wait(10000), 1);
+    const std::string err = s.program->err();
+    EXPECT_EQ(count_of(err, "the JACK server went away"), 1u) << err;
+}
+
+// Runs the program until it is connected, then stops it; returns its stderr.
+std::string run_once(TempDir& dir, std::vector<std::string> args = {}) {
+    LiveSession s(dir, std::move(args));
+    EXPECT_TRUE(s.wait_connected()) << s.program->err();
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+    return s.program->err();
+}
+
+TEST(LiveFaults, ADamagedSettingsFileIsKeptAsideAndTheDefaultsAreUsed) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", R"({"version":"0.1.0","params":{"gate":{"f32":-60.0},"octave":{"i3)"},
+        {"empty", ""},
+        {"not JSON", "gate = -60\noctave = 1\n"},
+        {"JSON but not a settings document", R"({"gate":-60})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "config/hummerlin/live.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << c.bytes;
+
+        const std::string err = run_once(dir);
+        EXPECT_EQ(count_of(err, "kept as '" + file.string() + ".bad'"), 1u) << err;
+        EXPECT_EQ(tools::testing::read_file(file.string() + ".bad"), c.bytes);
+        // The program ran on the defaults and left them behind as a valid file.
+        const std::string saved = tools::testing::read_file(file.string());
+        EXPECT_NE(saved.find(R"("gate":{"f32":-45.0})"), std::string::npos) << saved;
+    }
+}
+
+TEST(LiveFaults, SettingsSurviveARunAndACommandLineSettingIsKept) {
+    TempDir dir;
+    run_once(dir, {"--set", "gate=-60", "--set", "octave=-1"});
+    const std::string err = run_once(dir);
+    EXPECT_EQ(err.find("settings"), std::string::npos) << err;
+    const std::string saved =
+        tools::testing::read_file((dir.path() / "config/hummerlin/live.json").string());
+    EXPECT_NE(saved.find(R"("gate":{"f32":-60.0})"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("octave":{"i32":-1})"), std::string::npos) << saved;
+}
+
+TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
+    TempDir dir;
+    // A file where the folder should be: no one, root included, can write below it.
+    fs::create_directories(dir.path() / "config");
+    std::ofstream(dir.path() / "config/hummerlin") << "not a folder";
+
+    const std::string err = run_once(dir, {"--set", "gate=-50"});
+    EXPECT_EQ(count_of(err, "cannot save the settings"), 1u) << err;
+    EXPECT_NE(err.find("running as JACK client"), std::string::npos) << err;
+}
+
+} // namespace
+} // namespace hummerlin::tests::live
