@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (pid != 0) {
         return pid;
     }
+    // A test that crashes must not leave its server (or program) running.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     const int r = out == err ? o : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(o, 1);
@@ -72,16 +75,13 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 } // namespace
 
-JackTestServer::JackTestServer(unsigned wait_us) {
+JackTestServer::JackTestServer() {
     static std::atomic<int> counter{0};
     name_ = "hummerlin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    std::vector<std::string> argv = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p",
-                                     "256"};
-    if (wait_us != 0) {
-        argv.insert(argv.end(), {"-w", std::to_string(wait_us)});
-    }
+    const std::vector<std::string> argv = {"jackd", "-n",    name_, "-d", "dummy",
+                                           "-r",    "48000", "-p",  "256"};
     const std::string log = "/tmp/" + name_ + ".log";
     pid_ = spawn(argv, {}, log, log);
     jack_set_error_function(&quiet);

@@ -11,8 +11,7 @@ namespace hummerlin::tests::live {
 
 class JackTestServer {
 public:
-    /// `wait_us` shortens the dummy backend's wait between periods (0: real time).
-    explicit JackTestServer(unsigned wait_us = 0);
+    JackTestServer();
     ~JackTestServer();
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;

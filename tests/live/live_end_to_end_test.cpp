@@ -32,6 +32,7 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
     ASSERT_EQ(expected.size(), melody.size()) << "the clip is meant to give one note per tone";
 
     LiveSession s(dir);
+    ASSERT_TRUE(s.program);
     ASSERT_TRUE(s.wait_connected()) << s.program->err();
     s.player->load(clip_samples(clip), false);
     s.player->play_after_resize_to(256);

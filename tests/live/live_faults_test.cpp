@@ -34,6 +34,7 @@ bool note_on_arrived(const Recorder& r) {
 TEST(LiveFaults, SigtermUnderASoundingNoteSendsItsNoteOffBeforeLeaving) {
     TempDir dir;
     LiveSession s(dir, {"--set", "bend=on"});
+    ASSERT_TRUE(s.program);
     ASSERT_TRUE(s.wait_connected()) << s.program->err();
     play_long_tone(s, dir);
     ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
@@ -53,6 +54,7 @@ TEST(LiveFaults, SigtermUnderASoundingNoteSendsItsNoteOffBeforeLeaving) {
 TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport) {
     TempDir dir;
     LiveSession s(dir);
+    ASSERT_TRUE(s.program);
     ASSERT_TRUE(s.wait_connected()) << s.program->err();
     play_long_tone(s, dir);
     ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
@@ -66,6 +68,9 @@ TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport)
 // Runs the program until it is connected, then stops it; returns its stderr.
 std::string run_once(TempDir& dir, std::vector<std::string> args = {}) {
     LiveSession s(dir, std::move(args));
+    if (!s.program) {
+        return {}; // the session has reported why
+    }
     EXPECT_TRUE(s.wait_connected()) << s.program->err();
     s.program->signal(SIGTERM);
     EXPECT_EQ(s.program->wait(5000), 0);

@@ -36,7 +36,7 @@ LiveSession::LiveSession(tools::testing::TempDir& dir, std::vector<std::string> 
         return;
     }
     std::vector<std::string> args = {"--no-gui", "--connect-input", player->port(),
-                                      "--connect-midi", recorder->port()};
+                                     "--connect-midi", recorder->port()};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::filesystem::create_directories(config_home);
     program = std::make_unique<ChildProgram>(

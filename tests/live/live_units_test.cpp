@@ -20,9 +20,9 @@ LiveParseResult parse(std::initializer_list<std::string_view> args) {
 }
 
 TEST(LiveOptions, ReadsEveryOptionInBothForms) {
-    const auto r = parse({"--connect-input", "system:capture_1", "--connect-input=mic.*",
-                          "--connect-midi", "fluidsynth:midi_00", "--set", "gate=-50",
-                          "--set=bass=on", "--no-gui"});
+    const auto r =
+        parse({"--connect-input", "system:capture_1", "--connect-input=mic.*", "--connect-midi",
+               "fluidsynth:midi_00", "--set", "gate=-50", "--set=bass=on", "--no-gui"});
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->connect_input, (std::vector<std::string>{"system:capture_1", "mic.*"}));
     EXPECT_EQ(r.options->connect_midi, (std::vector<std::string>{"fluidsynth:midi_00"}));

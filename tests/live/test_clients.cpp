@@ -51,7 +51,8 @@ int Player::process(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<Player*>(arg);
     auto* out = static_cast<float*>(jack_port_get_buffer(self->out_, frames));
     std::fill(out, out + frames, 0.0f);
-    const std::uint64_t now = self->periods_.load() == 0 ? 0 : self->clock_.load() + self->last_frames_;
+    const std::uint64_t now =
+        self->periods_.load() == 0 ? 0 : self->clock_.load() + self->last_frames_;
     self->clock_.store(now, std::memory_order_release);
     self->last_frames_ = frames;
     self->periods_.fetch_add(1);
@@ -132,8 +133,8 @@ bool is_note_on(const RecordedEvent& e) {
 }
 
 bool is_note_off(const RecordedEvent& e) {
-    return e.size == 3 && ((e.bytes[0] & 0xF0) == 0x80 || ((e.bytes[0] & 0xF0) == 0x90 &&
-                                                           e.bytes[2] == 0));
+    return e.size == 3 &&
+           ((e.bytes[0] & 0xF0) == 0x80 || ((e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] == 0));
 }
 
 std::vector<RecordedNote> pair_notes(const std::vector<RecordedEvent>& events,

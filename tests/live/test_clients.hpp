@@ -37,7 +37,7 @@ public:
     bool started() const noexcept { return state_.load() >= PLAYING; }
     bool finished() const noexcept { return state_.load() == DONE; }
     /// Frames this client has run through before the current period: the tests' clock. The
-    /// server's own frame time follows the wall clock, which a faster dummy backend outruns.
+    /// server's own frame time is an estimate from the wall clock, re-synced after an xrun.
     std::uint64_t cycle_start() const noexcept { return clock_.load(std::memory_order_acquire); }
     /// The clock at the first sample played.
     std::uint64_t start_frame() const noexcept { return start_frame_.load(); }
@@ -101,8 +101,7 @@ private:
 };
 
 /// Notes from note-on/note-off messages, onset and offset relative to `start`.
-std::vector<RecordedNote> pair_notes(const std::vector<RecordedEvent>& events,
-                                     std::uint64_t start);
+std::vector<RecordedNote> pair_notes(const std::vector<RecordedEvent>& events, std::uint64_t start);
 
 bool is_note_on(const RecordedEvent& e);
 bool is_note_off(const RecordedEvent& e);
