@@ -9,11 +9,15 @@ BUILD_PACKAGES=(
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
     libimgui-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+    # hummerlin-live: the JACK client library (JACK2's; PipeWire's JACK layer serves it too).
+    libjack-jackd2-dev
 )
 TEST_PACKAGES=(
     clang clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri zlib1g-dev
+    # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
+    jackd2
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # the stb headers Debian's ImGui uses, and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev libstb-dev wine64
@@ -40,5 +44,10 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 echo "Installing: ${missing[*]}"
+# jackd2 asks whether to allow real-time priority; answer it here instead of on a terminal
+# (the tests need no real-time priority).
+if command -v debconf-set-selections > /dev/null; then
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"

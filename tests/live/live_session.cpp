@@ -22,7 +22,8 @@ std::vector<float> clip_samples(const std::string& path) {
     return samples;
 }
 
-LiveSession::LiveSession(tools::testing::TempDir& dir, std::vector<std::string> extra_args)
+LiveSession::LiveSession(tools::testing::TempDir& dir, std::vector<std::string> extra_args,
+                         bool with_window)
     : config_home((dir.path() / "config").string()) {
     std::string why;
     if (!server.running(why)) {
@@ -35,8 +36,11 @@ LiveSession::LiveSession(tools::testing::TempDir& dir, std::vector<std::string> 
         ADD_FAILURE() << "the test clients cannot join the server";
         return;
     }
-    std::vector<std::string> args = {"--no-gui", "--connect-input", player->port(),
-                                     "--connect-midi", recorder->port()};
+    std::vector<std::string> args = {"--connect-input", player->port(), "--connect-midi",
+                                     recorder->port()};
+    if (!with_window) {
+        args.push_back("--no-gui");
+    }
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::filesystem::create_directories(config_home);
     program = std::make_unique<ChildProgram>(

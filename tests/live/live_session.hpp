@@ -17,9 +17,10 @@ namespace hummerlin::tests::live {
 /// Mono float samples of a generated clip at 48 kHz, read as the renderer reads them.
 std::vector<float> clip_samples(const std::string& path);
 
-/// Player, recorder and hummerlin-live (--no-gui) connected to them.
+/// Player, recorder and hummerlin-live (--no-gui unless `with_window`) connected to them.
 struct LiveSession {
-    explicit LiveSession(tools::testing::TempDir& dir, std::vector<std::string> extra_args = {});
+    explicit LiveSession(tools::testing::TempDir& dir, std::vector<std::string> extra_args = {},
+                         bool with_window = false);
 
     /// True once hummerlin-live's ports are connected to the player and the recorder.
     bool wait_connected(int timeout_ms = 10000);
