@@ -57,17 +57,19 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
     }
 
     // From a tone's first sample at the input port to its note-on at the output port.
+    std::string each;
     double sum_ms = 0.0;
-    for (std::size_t i = 0; i < notes.size() && i < melody.size(); ++i) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
         const double start = std::round(melody[i].start_s * RATE);
-        sum_ms += (static_cast<double>(notes[i].onset) - start) / RATE * 1000.0;
+        const double ms = (static_cast<double>(notes[i].onset) - start) / RATE * 1000.0;
+        sum_ms += ms;
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2f", i == 0 ? "" : ", ", ms);
+        each += text;
     }
-    const double first_ms =
-        (static_cast<double>(notes[0].onset) - std::round(melody[0].start_s * RATE)) / RATE *
-        1000.0;
     std::printf("[ LATENCY  ] tone start at the input port to note-on at the output port, "
-                "48 kHz / 256 frames: first note %.2f ms, mean of %zu notes %.2f ms\n",
-                first_ms, notes.size(), sum_ms / static_cast<double>(notes.size()));
+                "48 kHz / 256 frames: %s ms (mean %.2f ms)\n",
+                each.c_str(), sum_ms / static_cast<double>(notes.size()));
     RecordProperty("latency_ms", std::to_string(sum_ms / static_cast<double>(notes.size())));
 }
 
