@@ -114,26 +114,24 @@ bool LiveEngine::start(std::string& error) {
 }
 
 std::vector<std::string> LiveEngine::connect_input(const std::string& pattern) {
-    std::vector<std::string> done;
-    const std::string ours = port_name(AUDIO_IN_PORT);
-    for (const std::string& source :
-         find_ports(client_, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
-        const int r = jack_connect(client_, source.c_str(), ours.c_str());
-        if (r == 0 || r == EEXIST) {
-            done.push_back(source);
-        }
-    }
-    return done;
+    return connect(pattern, JACK_DEFAULT_AUDIO_TYPE, AUDIO_IN_PORT, /*ours_is_source=*/false);
 }
 
 std::vector<std::string> LiveEngine::connect_midi(const std::string& pattern) {
+    return connect(pattern, JACK_DEFAULT_MIDI_TYPE, MIDI_OUT_PORT, /*ours_is_source=*/true);
+}
+
+std::vector<std::string> LiveEngine::connect(const std::string& pattern, const char* type,
+                                             const char* our_port, bool ours_is_source) {
     std::vector<std::string> done;
-    const std::string ours = port_name(MIDI_OUT_PORT);
-    for (const std::string& target :
-         find_ports(client_, pattern, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
-        const int r = jack_connect(client_, ours.c_str(), target.c_str());
+    const std::string ours = port_name(our_port);
+    const unsigned long direction = ours_is_source ? JackPortIsInput : JackPortIsOutput;
+    for (const std::string& other : find_ports(client_, pattern, type, direction)) {
+        const std::string& source = ours_is_source ? ours : other;
+        const std::string& target = ours_is_source ? other : ours;
+        const int r = jack_connect(client_, source.c_str(), target.c_str());
         if (r == 0 || r == EEXIST) {
-            done.push_back(target);
+            done.push_back(other);
         }
     }
     return done;

@@ -81,6 +81,8 @@ private:
     void run_cycle(jack_nframes_t frames) noexcept;
     void write_events(void* midi, jack_nframes_t frames) noexcept;
     void reconfigure(float sample_rate, std::uint32_t period);
+    std::vector<std::string> connect(const std::string& pattern, const char* type,
+                                     const char* our_port, bool ours_is_source);
 
     static int on_sample_rate(jack_nframes_t rate, void* arg);
     static int on_buffer_size(jack_nframes_t frames, void* arg);
