@@ -125,5 +125,31 @@ TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
     EXPECT_NE(err.find("running as JACK client"), std::string::npos) << err;
 }
 
+TEST(LiveServer, WithoutAServerTheProgramSaysSoInOneLineAndExits1) {
+    TempDir dir;
+    ChildProgram program(HUMMERLIN_LIVE_BINARY, {"--no-gui"},
+                         {"JACK_DEFAULT_SERVER=hummerlin-test-no-such-server",
+                          "XDG_CONFIG_HOME=" + dir.file("config")},
+                         dir.file("live"));
+    EXPECT_EQ(program.wait(10000), 1);
+    EXPECT_EQ(program.err(), "hummerlin-live: no JACK server is running (start one with jackd or "
+                             "QjackCtl, or run hummerlin-live under PipeWire with pw-jack)\n");
+    EXPECT_FALSE(fs::exists(dir.file("config/hummerlin/live.json")));
+}
+
+TEST(LiveServer, ListPortsShowsNamesTypesAndDirections) {
+    TempDir dir;
+    JackTestServer server;
+    std::string why;
+    ASSERT_TRUE(server.running(why)) << why;
+    ChildProgram program(HUMMERLIN_LIVE_BINARY, {"--list-ports"},
+                         {"JACK_DEFAULT_SERVER=" + server.name()}, dir.file("list"));
+    EXPECT_EQ(program.wait(10000), 0) << program.err();
+    const std::string out = program.out();
+    EXPECT_NE(out.find("system:capture_1"), std::string::npos) << out;
+    EXPECT_NE(out.find("audio out physical\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("audio in  physical\n"), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace hummerlin::tests::live

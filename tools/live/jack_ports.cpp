@@ -1,6 +1,8 @@
 #include "tools/live/jack_ports.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace hummerlin::tools::live {
@@ -22,7 +24,48 @@ bool has_type(jack_port_t* port, const char* type) {
     return t != nullptr && std::strcmp(t, type) == 0;
 }
 
+// libjack prints its own lines on a failed connection; the program's one-line reason says
+// it better, so those are held back while connecting.
+std::atomic<bool> quiet_jack{false};
+
+void print_jack_message(const char* message) {
+    if (!quiet_jack.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "%s\n", message);
+    }
+}
+
+std::string describe_status(jack_status_t status) {
+    if ((status & JackServerFailed) != 0 || (status & JackServerError) != 0) {
+        return "no JACK server is running (start one with jackd or QjackCtl, or run "
+               "hummerlin-live under PipeWire with pw-jack)";
+    }
+    if ((status & JackVersionError) != 0) {
+        return "the JACK server speaks another protocol version";
+    }
+    return "cannot open a JACK client (status 0x" + [&] {
+        static const char* digits = "0123456789abcdef";
+        std::string hex;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            hex += digits[(static_cast<unsigned>(status) >> shift) & 0xF];
+        }
+        return hex;
+    }() + ")";
+}
+
 } // namespace
+
+jack_client_t* open_client(const char* name, std::string& error) {
+    jack_set_error_function(&print_jack_message);
+    jack_set_info_function(&print_jack_message);
+    quiet_jack.store(true, std::memory_order_relaxed);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, &status);
+    quiet_jack.store(false, std::memory_order_relaxed);
+    if (client == nullptr) {
+        error = describe_status(status);
+    }
+    return client;
+}
 
 std::vector<std::string> find_ports(jack_client_t* client, const std::string& pattern,
                                     const char* type, unsigned long flags) {

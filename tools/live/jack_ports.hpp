@@ -1,5 +1,5 @@
 #pragma once
-// Looking up and connecting JACK ports by name or regular expression, and listing them.
+// Joining the JACK server, looking up ports by name or regular expression, and listing them.
 
 #include <jack/jack.h>
 
@@ -7,6 +7,10 @@
 #include <vector>
 
 namespace hummerlin::tools::live {
+
+/// A client of the running server (never one started for it), with libjack's own failure
+/// lines held back; null with a one-line reason.
+jack_client_t* open_client(const char* name, std::string& error);
 
 /// Ports of `type` with all of `flags` whose full name is `pattern`, or, when no port has that
 /// exact name, whose name matches `pattern` as a regular expression (JACK's own matching).

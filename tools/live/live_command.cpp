@@ -87,10 +87,10 @@ void make_connections(LiveEngine& engine, const LiveOptions& options) {
 }
 
 int list_ports() {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("hummerlin-list", JackNoStartServer, &status);
+    std::string error;
+    jack_client_t* client = open_client("hummerlin-list", error);
     if (client == nullptr) {
-        say("no JACK server is running (start one with jackd or QjackCtl, or use pw-jack)");
+        say(error);
         return EXIT_SERVER;
     }
     std::fputs(port_listing(client).c_str(), stdout);

@@ -6,7 +6,6 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
 namespace hummerlin::tools::live {
@@ -16,48 +15,14 @@ namespace {
 // periods up to 32768 frames with room for the closing bend.
 constexpr std::size_t RESERVED_EVENTS = 1 + 4 * (32768 / dsp::HOP_SIZE + 1) + 1;
 
-std::string describe_status(jack_status_t status) {
-    if ((status & JackServerFailed) != 0 || (status & JackServerError) != 0) {
-        return "no JACK server is running (start one with jackd or QjackCtl, or run "
-               "hummerlin-live under PipeWire with pw-jack)";
-    }
-    if ((status & JackVersionError) != 0) {
-        return "the JACK server speaks another protocol version";
-    }
-    return "cannot open a JACK client (status 0x" + [&] {
-        static const char* digits = "0123456789abcdef";
-        std::string hex;
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            hex += digits[(static_cast<unsigned>(status) >> shift) & 0xF];
-        }
-        return hex;
-    }() + ")";
-}
-
-// libjack prints its own lines on a failed connection; the program's one-line reason says
-// it better, so those are held back while connecting.
-std::atomic<bool> quiet_jack{false};
-
-void print_jack_message(const char* message) {
-    if (!quiet_jack.load(std::memory_order_relaxed)) {
-        std::fprintf(stderr, "%s\n", message);
-    }
-}
-
 } // namespace
 
 LiveEngine::LiveEngine(jack_client_t* client) : client_(client), core_(RESERVED_EVENTS) {}
 
 std::unique_ptr<LiveEngine> LiveEngine::open(std::string& error, ProcessFn process,
                                              const char* client_name) {
-    jack_set_error_function(&print_jack_message);
-    jack_set_info_function(&print_jack_message);
-    quiet_jack.store(true, std::memory_order_relaxed);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(client_name, JackNoStartServer, &status);
-    quiet_jack.store(false, std::memory_order_relaxed);
+    jack_client_t* client = open_client(client_name, error);
     if (client == nullptr) {
-        error = describe_status(status);
         return nullptr;
     }
     std::unique_ptr<LiveEngine> engine(new LiveEngine(client));
