@@ -125,6 +125,21 @@ TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
     EXPECT_NE(err.find("running as JACK client"), std::string::npos) << err;
 }
 
+TEST(LiveFaults, XrunsAreReportedOnceAndCountedAtExit) {
+    TempDir dir;
+    LiveSession s(dir);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    s.player->stall(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+    const std::string err = s.program->err();
+    EXPECT_EQ(count_of(err, "xrun"), 2u) << err; // the first one, and the total at exit
+    EXPECT_EQ(count_of(err, "JACK reported an xrun"), 1u) << err;
+    EXPECT_NE(err.find(" xruns in all"), std::string::npos) << err;
+}
+
 TEST(LiveServer, WithoutAServerTheProgramSaysSoInOneLineAndExits1) {
     TempDir dir;
     ChildProgram program(HUMMERLIN_LIVE_BINARY, {"--no-gui"},

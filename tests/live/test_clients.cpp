@@ -3,7 +3,9 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace hummerlin::tests::live {
 
@@ -56,6 +58,10 @@ int Player::process(jack_nframes_t frames, void* arg) {
     self->clock_.store(now, std::memory_order_release);
     self->last_frames_ = frames;
     self->periods_.fetch_add(1);
+    if (self->stalls_.load() > 0) {
+        self->stalls_.fetch_sub(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
     int state = self->state_.load();
     if (state == ARMED) {
         self->start_frame_.store(now);

@@ -34,6 +34,8 @@ public:
         arm_size_.store(frames);
         state_.store(WAITING_FOR_SIZE);
     }
+    /// Makes each of the next `count` periods overrun the server's deadline (an xrun each).
+    void stall(int count) { stalls_.store(count); }
     bool started() const noexcept { return state_.load() >= PLAYING; }
     bool finished() const noexcept { return state_.load() == DONE; }
     /// Frames this client has run through before the current period: the tests' clock. The
@@ -58,6 +60,7 @@ private:
     std::atomic<std::uint64_t> start_frame_{0};
     std::atomic<std::uint64_t> periods_{0};
     std::atomic<std::uint64_t> clock_{0};
+    std::atomic<int> stalls_{0};
     jack_nframes_t last_frames_ = 0;
 };
 
