@@ -3,6 +3,7 @@
 #include "live_session.hpp"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <csignal>
 #include <filesystem>
@@ -125,6 +126,26 @@ TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
     EXPECT_NE(err.find("running as JACK client"), std::string::npos) << err;
 }
 
+TEST(LiveFaults, APeriodSizeChangeUnderANoteEndsItAsAHostReactivationDoes) {
+    TempDir dir;
+    LiveSession s(dir);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    play_long_tone(s, dir);
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+    ASSERT_EQ(jack_set_buffer_size(s.player->client(), 512), 0);
+    const auto ended = [&] {
+        const auto notes = pair_notes(s.recorder->events(), 0);
+        return !notes.empty() && notes.front().offset >= 0;
+    };
+    EXPECT_TRUE(wait_for(ended, 3000)) << "the sounding note got its note-off";
+    // The engine runs on at the new size: the tone, still sung, starts a note again.
+    EXPECT_TRUE(wait_for([&] { return pair_notes(s.recorder->events(), 0).size() == 2; }, 3000));
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+}
+
 TEST(LiveFaults, XrunsAreReportedOnceAndCountedAtExit) {
     TempDir dir;
     LiveSession s(dir);
@@ -150,6 +171,26 @@ TEST(LiveServer, WithoutAServerTheProgramSaysSoInOneLineAndExits1) {
     EXPECT_EQ(program.err(), "hummerlin-live: no JACK server is running (start one with jackd or "
                              "QjackCtl, or run hummerlin-live under PipeWire with pw-jack)\n");
     EXPECT_FALSE(fs::exists(dir.file("config/hummerlin/live.json")));
+}
+
+TEST(LiveServer, WithoutConnectOptionsTheMicrophoneIsConnectedAndTheMidiLeftAsItSays) {
+    TempDir dir;
+    JackTestServer server;
+    std::string why;
+    ASSERT_TRUE(server.running(why)) << why;
+    ChildProgram program(
+        HUMMERLIN_LIVE_BINARY, {"--no-gui"},
+        {"JACK_DEFAULT_SERVER=" + server.name(), "XDG_CONFIG_HOME=" + dir.file("config")},
+        dir.file("live"));
+    EXPECT_TRUE(
+        wait_for([&] { return program.err().find("MIDI output") != std::string::npos; }, 10000));
+    program.signal(SIGINT);
+    EXPECT_EQ(program.wait(5000), 0);
+    const std::string err = program.err();
+    EXPECT_NE(err.find("input Hummerlin:audio_in connected to system:capture_1"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("MIDI output Hummerlin:midi_out is not connected"), std::string::npos)
+        << err;
 }
 
 TEST(LiveServer, ListPortsShowsNamesTypesAndDirections) {
