@@ -104,7 +104,7 @@ int run_loop(LiveEngine& engine, LiveWindow* window, SettingsKeeper& keeper) {
     constexpr auto FRAME = std::chrono::milliseconds(16);
     constexpr int IDLE_POLL_MS = 50;
     Clock::time_point next_frame = Clock::now();
-    std::uint64_t xruns_reported = 0;
+    bool xrun_reported = false;
     for (;;) {
         if (quit_signal != 0) {
             return EXIT_LIVE_OK;
@@ -115,10 +115,10 @@ int run_loop(LiveEngine& engine, LiveWindow* window, SettingsKeeper& keeper) {
                 "; leaving");
             return EXIT_SERVER;
         }
-        if (const std::uint64_t xruns = engine.xrun_count(); xruns > 0 && xruns_reported == 0) {
+        if (!xrun_reported && engine.xrun_count() > 0) {
             say("JACK reported an xrun (a dropout); further ones are counted and reported at "
                 "exit");
-            xruns_reported = xruns;
+            xrun_reported = true;
         }
         if (window != nullptr && window->closed()) {
             return EXIT_LIVE_OK;
@@ -141,10 +141,9 @@ int run_loop(LiveEngine& engine, LiveWindow* window, SettingsKeeper& keeper) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(next_frame - Clock::now());
             timeout = static_cast<int>(std::max<std::int64_t>(0, wait.count()));
         }
-        if (poll(fds, 2, timeout) > 0 && window != nullptr) {
-            window->handle_events();
-        } else if (window != nullptr) {
-            window->handle_events(); // events already read into Xlib's queue
+        poll(fds, 2, timeout); // a signal ends it early
+        if (window != nullptr) {
+            window->handle_events(); // also those Xlib had already read into its queue
         }
     }
 }
