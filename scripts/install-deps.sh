@@ -9,6 +9,8 @@ BUILD_PACKAGES=(
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
     libimgui-dev libstb-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+    # hummerlin-live: the JACK client library (JACK2's; PipeWire's JACK layer serves it too).
+    libjack-jackd2-dev
 )
 TEST_PACKAGES=(
     clang clang-format
@@ -20,6 +22,8 @@ TEST_PACKAGES=(
     debootstrap
     # The transcription evaluation renders its melodies from the GM SoundFont.
     fluidsynth fluid-soundfont-gm
+    # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
+    jackd2
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev wine64
@@ -44,6 +48,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    # jackd2 asks whether to allow real-time priority; answer it here instead of on a terminal
+    # (the tests need no real-time priority).
+    if command -v debconf-set-selections > /dev/null; then
+        echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+    fi
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi

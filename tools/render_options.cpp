@@ -31,7 +31,12 @@ std::optional<std::uint32_t> parse_block_size(std::string_view text) {
     return value;
 }
 
-// Fills `setting` from "ID=VALUE" or returns the reason it cannot.
+ParseResult failure(std::string message) {
+    return ParseResult{std::nullopt, std::move(message)};
+}
+
+} // namespace
+
 std::string parse_setting(std::string_view text, ParamSetting& setting) {
     const auto eq = text.find('=');
     if (eq == std::string_view::npos) {
@@ -53,12 +58,6 @@ std::string parse_setting(std::string_view text, ParamSetting& setting) {
     setting.plain = *plain;
     return {};
 }
-
-ParseResult failure(std::string message) {
-    return ParseResult{std::nullopt, std::move(message)};
-}
-
-} // namespace
 
 ParseResult parse_arguments(std::span<const std::string_view> args) {
     RenderOptions options;
@@ -145,6 +144,25 @@ ParseResult parse_arguments(std::span<const std::string_view> args) {
     return ParseResult{std::move(options), {}};
 }
 
+std::string parameter_list_text() {
+    std::string text;
+    for (const auto& spec : lib::PARAM_SPECS) {
+        std::string line = "  " + std::string(spec.id);
+        line.resize(11, ' ');
+        line += std::string(spec.name);
+        line.resize(34, ' ');
+        if (spec.kind == lib::ParamKind::Toggle) {
+            line += "on | off";
+        } else {
+            line += lib::format_plain(spec, spec.min, false) + " .. " +
+                    lib::format_plain(spec, spec.max, false) + std::string(spec.unit);
+        }
+        line += ", default " + lib::format_plain(spec, spec.default_value, true);
+        text += line + "\n";
+    }
+    return text;
+}
+
 std::string usage_text() {
     std::string text =
         R"(Usage: hummerlin-render INPUT [--midi OUT.mid] [--notes OUT.csv] [--set ID=VALUE]...
@@ -180,20 +198,7 @@ Long files show a progress bar on a terminal.
 
 Parameters:
 )";
-    for (const auto& spec : lib::PARAM_SPECS) {
-        std::string line = "  " + std::string(spec.id);
-        line.resize(11, ' ');
-        line += std::string(spec.name);
-        line.resize(34, ' ');
-        if (spec.kind == lib::ParamKind::Toggle) {
-            line += "on | off";
-        } else {
-            line += lib::format_plain(spec, spec.min, false) + " .. " +
-                    lib::format_plain(spec, spec.max, false) + std::string(spec.unit);
-        }
-        line += ", default " + lib::format_plain(spec, spec.default_value, true);
-        text += line + "\n";
-    }
+    text += parameter_list_text();
     text += R"(
 Exit status: 0 on success, 2 for bad arguments or an unreadable input file, 1 when an output
 file cannot be written. Output files are written completely or not at all.

@@ -40,11 +40,17 @@ struct ParseResult {
     std::string error;
 };
 
+/// Fills `setting` from "ID=VALUE" (the text after --set) or returns the reason it cannot.
+std::string parse_setting(std::string_view text, ParamSetting& setting);
+
 /// `args` excludes the program name. Options accept both `--opt VALUE` and `--opt=VALUE`;
 /// `--` ends the options.
 ParseResult parse_arguments(std::span<const std::string_view> args);
 
 /// The --help text.
 std::string usage_text();
+
+/// One line per parameter (id, name, range, default), as the --help texts list them.
+std::string parameter_list_text();
 
 } // namespace hummerlin::tools

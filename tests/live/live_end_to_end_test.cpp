@@ -1,0 +1,77 @@
+// hummerlin-live on a real JACK2 server: a player sends a clip into its input, a recorder
+// keeps the MIDI it sends, and the notes must be the renderer's for the same file and block
+// size, note for note. The engine is re-initialised by two buffer-size changes just before
+// the clip starts, so the clip meets it as the renderer's fresh engine meets the file.
+#include "live_session.hpp"
+
+#include <jack/jack.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+
+namespace hummerlin::tests::live {
+namespace {
+
+using tools::testing::ClipNote;
+using tools::testing::TempDir;
+
+constexpr double RATE = 48000.0;
+
+TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
+    TempDir dir;
+    const std::string clip = dir.file("melody.wav");
+    const std::vector<ClipNote> melody = {
+        {60, 0.30, 0.50}, {64, 1.00, 0.40}, {67, 1.60, 0.60}, {62, 2.45, 0.35}, {57, 3.05, 0.50}};
+    tools::testing::write_clip(clip, 48000, 1, melody, 4.2);
+    const std::string csv = dir.file("expected.csv");
+    const auto rendered =
+        tools::testing::run_renderer({clip, "--notes", csv, "--block", "256", "--quiet"}, dir);
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    const auto expected = tools::testing::read_notes_csv(csv);
+    ASSERT_EQ(expected.size(), melody.size()) << "the clip is meant to give one note per tone";
+
+    LiveSession s(dir);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    s.player->load(clip_samples(clip), false);
+    s.player->play_after_resize_to(256);
+    ASSERT_EQ(jack_set_buffer_size(s.player->client(), 512), 0);
+    const std::uint64_t before = s.player->periods();
+    ASSERT_TRUE(wait_for([&] { return s.player->periods() > before + 4; }, 5000));
+    ASSERT_EQ(jack_set_buffer_size(s.player->client(), 256), 0);
+    ASSERT_TRUE(wait_for([&] { return s.player->finished(); }, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+
+    const auto notes = pair_notes(s.recorder->events(), s.player->start_frame());
+    ASSERT_EQ(notes.size(), expected.size()) << s.program->err();
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE("note " + std::to_string(i));
+        EXPECT_EQ(notes[i].note, expected[i].note);
+        EXPECT_EQ(notes[i].velocity, expected[i].velocity);
+        EXPECT_EQ(notes[i].onset, std::llround(expected[i].onset_s * RATE));
+        EXPECT_EQ(notes[i].offset, std::llround(expected[i].offset_s * RATE));
+    }
+
+    // From a tone's first sample at the input port to its note-on at the output port.
+    std::string each;
+    double sum_ms = 0.0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const double start = std::round(melody[i].start_s * RATE);
+        const double ms = (static_cast<double>(notes[i].onset) - start) / RATE * 1000.0;
+        sum_ms += ms;
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2f", i == 0 ? "" : ", ", ms);
+        each += text;
+    }
+    std::printf("[ LATENCY  ] tone start at the input port to note-on at the output port, "
+                "48 kHz / 256 frames: %s ms (mean %.2f ms)\n",
+                each.c_str(), sum_ms / static_cast<double>(notes.size()));
+    RecordProperty("latency_ms", std::to_string(sum_ms / static_cast<double>(notes.size())));
+}
+
+} // namespace
+} // namespace hummerlin::tests::live

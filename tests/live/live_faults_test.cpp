@@ -1,0 +1,211 @@
+// hummerlin-live when things go wrong: the server stops under a sounding note, the program is
+// told to stop under one, and its settings file is damaged or cannot be written.
+#include "live_session.hpp"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace hummerlin::tests::live {
+namespace {
+
+using tools::testing::TempDir;
+namespace fs = std::filesystem;
+
+// A long tone, so a note is sounding when the fault comes.
+void play_long_tone(LiveSession& s, TempDir& dir) {
+    const std::string clip = dir.file("tone.wav");
+    tools::testing::write_clip(clip, 48000, 1, {{62, 0.1, 5.0}}, 5.5);
+    s.player->load(clip_samples(clip), false);
+    s.player->play_now();
+}
+
+bool note_on_arrived(const Recorder& r) {
+    for (const auto& e : r.events()) {
+        if (is_note_on(e)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LiveFaults, SigtermUnderASoundingNoteSendsItsNoteOffBeforeLeaving) {
+    TempDir dir;
+    LiveSession s(dir, {"--set", "bend=on"});
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    play_long_tone(s, dir);
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+    const auto events = s.recorder->events();
+    const auto notes = pair_notes(events, 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].note, 62);
+    EXPECT_GT(notes[0].offset, notes[0].onset) << "the note was ended";
+    // With pitch bend on, the last message puts the bend back in the middle.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().bytes, (std::array<std::uint8_t, 3>{0xE0, 0x00, 0x40}));
+}
+
+TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport) {
+    TempDir dir;
+    LiveSession s(dir);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    play_long_tone(s, dir);
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+    s.server.stop();
+    EXPECT_EQ(s.program->wait(10000), 1);
+    const std::string err = s.program->err();
+    EXPECT_EQ(count_of(err, "the JACK server went away"), 1u) << err;
+}
+
+// Runs the program until it is connected, then stops it; returns its stderr.
+std::string run_once(TempDir& dir, std::vector<std::string> args = {}) {
+    LiveSession s(dir, std::move(args));
+    if (!s.program) {
+        return {}; // the session has reported why
+    }
+    EXPECT_TRUE(s.wait_connected()) << s.program->err();
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+    return s.program->err();
+}
+
+TEST(LiveFaults, ADamagedSettingsFileIsKeptAsideAndTheDefaultsAreUsed) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", R"({"version":"0.1.0","params":{"gate":{"f32":-60.0},"octave":{"i3)"},
+        {"empty", ""},
+        {"not JSON", "gate = -60\noctave = 1\n"},
+        {"JSON but not a settings document", R"({"gate":-60})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "config/hummerlin/live.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << c.bytes;
+
+        const std::string err = run_once(dir);
+        EXPECT_EQ(count_of(err, "kept as '" + file.string() + ".bad'"), 1u) << err;
+        EXPECT_EQ(tools::testing::read_file(file.string() + ".bad"), c.bytes);
+        // The program ran on the defaults and left them behind as a valid file.
+        const std::string saved = tools::testing::read_file(file.string());
+        EXPECT_NE(saved.find(R"("gate":{"f32":-45.0})"), std::string::npos) << saved;
+    }
+}
+
+TEST(LiveFaults, SettingsSurviveARunAndACommandLineSettingIsKept) {
+    TempDir dir;
+    run_once(dir, {"--set", "gate=-60", "--set", "octave=-1"});
+    const std::string err = run_once(dir);
+    EXPECT_EQ(err.find("settings"), std::string::npos) << err;
+    const std::string saved =
+        tools::testing::read_file((dir.path() / "config/hummerlin/live.json").string());
+    EXPECT_NE(saved.find(R"("gate":{"f32":-60.0})"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("octave":{"i32":-1})"), std::string::npos) << saved;
+}
+
+TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
+    TempDir dir;
+    // A file where the folder should be: no one, root included, can write below it.
+    fs::create_directories(dir.path() / "config");
+    std::ofstream(dir.path() / "config/hummerlin") << "not a folder";
+
+    const std::string err = run_once(dir, {"--set", "gate=-50"});
+    EXPECT_EQ(count_of(err, "cannot save the settings"), 1u) << err;
+    EXPECT_NE(err.find("running as JACK client"), std::string::npos) << err;
+}
+
+TEST(LiveFaults, APeriodSizeChangeUnderANoteEndsItAsAHostReactivationDoes) {
+    TempDir dir;
+    LiveSession s(dir);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    play_long_tone(s, dir);
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+    ASSERT_EQ(jack_set_buffer_size(s.player->client(), 512), 0);
+    const auto ended = [&] {
+        const auto notes = pair_notes(s.recorder->events(), 0);
+        return !notes.empty() && notes.front().offset >= 0;
+    };
+    EXPECT_TRUE(wait_for(ended, 3000)) << "the sounding note got its note-off";
+    // The engine runs on at the new size: the tone, still sung, starts a note again.
+    EXPECT_TRUE(wait_for([&] { return pair_notes(s.recorder->events(), 0).size() == 2; }, 3000));
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+}
+
+TEST(LiveFaults, XrunsAreReportedOnceAndCountedAtExit) {
+    TempDir dir;
+    LiveSession s(dir);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    s.player->stall(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+    const std::string err = s.program->err();
+    EXPECT_EQ(count_of(err, "xrun"), 2u) << err; // the first one, and the total at exit
+    EXPECT_EQ(count_of(err, "JACK reported an xrun"), 1u) << err;
+    EXPECT_NE(err.find(" xruns in all"), std::string::npos) << err;
+}
+
+TEST(LiveServer, WithoutAServerTheProgramSaysSoInOneLineAndExits1) {
+    TempDir dir;
+    ChildProgram program(HUMMERLIN_LIVE_BINARY, {"--no-gui"},
+                         {"JACK_DEFAULT_SERVER=hummerlin-test-no-such-server",
+                          "XDG_CONFIG_HOME=" + dir.file("config")},
+                         dir.file("live"));
+    EXPECT_EQ(program.wait(10000), 1);
+    EXPECT_EQ(program.err(), "hummerlin-live: no JACK server is running (start one with jackd or "
+                             "QjackCtl, or run hummerlin-live under PipeWire with pw-jack)\n");
+    EXPECT_FALSE(fs::exists(dir.file("config/hummerlin/live.json")));
+}
+
+TEST(LiveServer, WithoutConnectOptionsTheMicrophoneIsConnectedAndTheMidiLeftAsItSays) {
+    TempDir dir;
+    JackTestServer server;
+    std::string why;
+    ASSERT_TRUE(server.running(why)) << why;
+    ChildProgram program(
+        HUMMERLIN_LIVE_BINARY, {"--no-gui"},
+        {"JACK_DEFAULT_SERVER=" + server.name(), "XDG_CONFIG_HOME=" + dir.file("config")},
+        dir.file("live"));
+    EXPECT_TRUE(
+        wait_for([&] { return program.err().find("MIDI output") != std::string::npos; }, 10000));
+    program.signal(SIGINT);
+    EXPECT_EQ(program.wait(5000), 0);
+    const std::string err = program.err();
+    EXPECT_NE(err.find("input Hummerlin:audio_in connected to system:capture_1"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("MIDI output Hummerlin:midi_out is not connected"), std::string::npos)
+        << err;
+}
+
+TEST(LiveServer, ListPortsShowsNamesTypesAndDirections) {
+    TempDir dir;
+    JackTestServer server;
+    std::string why;
+    ASSERT_TRUE(server.running(why)) << why;
+    ChildProgram program(HUMMERLIN_LIVE_BINARY, {"--list-ports"},
+                         {"JACK_DEFAULT_SERVER=" + server.name()}, dir.file("list"));
+    EXPECT_EQ(program.wait(10000), 0) << program.err();
+    const std::string out = program.out();
+    EXPECT_NE(out.find("system:capture_1"), std::string::npos) << out;
+    EXPECT_NE(out.find("audio out physical\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("audio in  physical\n"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace hummerlin::tests::live

@@ -1,0 +1,135 @@
+// The pieces of hummerlin-live that need no server: the command line, the MIDI bytes and the
+// settings file rules.
+#include "lib/midi_bytes.hpp"
+#include "render_support.hpp"
+#include "tools/live/live_options.hpp"
+#include "tools/live/live_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace hummerlin::tools::live {
+namespace {
+
+LiveParseResult parse(std::initializer_list<std::string_view> args) {
+    const std::vector<std::string_view> v(args);
+    return parse_live_arguments(v);
+}
+
+TEST(LiveOptions, ReadsEveryOptionInBothForms) {
+    const auto r =
+        parse({"--connect-input", "system:capture_1", "--connect-input=mic.*", "--connect-midi",
+               "fluidsynth:midi_00", "--set", "gate=-50", "--set=bass=on", "--no-gui"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->connect_input, (std::vector<std::string>{"system:capture_1", "mic.*"}));
+    EXPECT_EQ(r.options->connect_midi, (std::vector<std::string>{"fluidsynth:midi_00"}));
+    ASSERT_EQ(r.options->settings.size(), 2u);
+    EXPECT_EQ(r.options->settings[0].plain, -50.0);
+    EXPECT_EQ(r.options->settings[1].plain, 1.0);
+    EXPECT_TRUE(r.options->no_gui);
+    EXPECT_FALSE(r.options->list_ports);
+}
+
+TEST(LiveOptions, RefusesMistakesWithAReason) {
+    const struct {
+        std::vector<std::string_view> args;
+        const char* reason;
+    } cases[] = {
+        {{"--connect-input"}, "needs a value"},
+        {{"--connect-midi="}, "needs a port name"},
+        {{"--set", "gate"}, "ID=VALUE"},
+        {{"--set", "loud=3"}, "unknown parameter 'loud'"},
+        {{"--set", "octave=9x"}, "does not accept"},
+        {{"--block", "256"}, "unknown option '--block'"},
+        {{"input.wav"}, "unexpected argument"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse_live_arguments(c.args);
+        EXPECT_FALSE(r.options) << c.reason;
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    }
+}
+
+TEST(LiveMidi, BytesMatchTheRenderersNumbers) {
+    const struct {
+        lib::MidiEventKind kind;
+        std::uint8_t note;
+        float velocity;
+        float value;
+        std::array<std::uint8_t, 3> bytes;
+    } cases[] = {
+        {lib::MidiEventKind::NoteOn, 60, 100.0f / 127.0f, 0.5f, {0x90, 60, 100}},
+        {lib::MidiEventKind::NoteOn, 72, 0.0f, 0.5f, {0x90, 72, 1}}, // never a note-off
+        {lib::MidiEventKind::NoteOn, 48, 1.5f, 0.5f, {0x90, 48, 127}},
+        {lib::MidiEventKind::NoteOff, 60, 0.5f, 0.5f, {0x80, 60, 64}},
+        {lib::MidiEventKind::PitchBend, 0, 0.0f, 0.5f, {0xE0, 0x00, 0x40}},
+        {lib::MidiEventKind::PitchBend, 0, 0.0f, 1.0f, {0xE0, 0x7F, 0x7F}},
+        {lib::MidiEventKind::PitchBend, 0, 0.0f, 0.0f, {0xE0, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        lib::MidiOutEvent e;
+        e.kind = c.kind;
+        e.note = c.note;
+        e.velocity = c.velocity;
+        e.value = c.value;
+        EXPECT_EQ(lib::midi_bytes(e), c.bytes) << static_cast<int>(c.kind) << " " << int(c.note);
+    }
+}
+
+TEST(LiveSettings, PathFollowsXdgConfigHomeOrHome) {
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_xdg != nullptr ? old_xdg : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(settings_path(), "/tmp/cfg/hummerlin/live.json");
+    ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1); // not absolute: ignored
+    ::setenv("HOME", "/home/singer", 1);
+    EXPECT_EQ(settings_path(), "/home/singer/.config/hummerlin/live.json");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settings_path(), "/home/singer/.config/hummerlin/live.json");
+    if (old_xdg != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    }
+}
+
+TEST(LiveSettings, SavedValuesComeBackAndAChangeIsSavedOnceItSettles) {
+    testing::TempDir dir;
+    const std::string path = dir.file("deep/er/live.json");
+    {
+        lib::ParameterSet params;
+        params[lib::ParamIndex::Gate].set_plain(-52.0);
+        params.editor_state()->set_size({500, 700});
+        SettingsKeeper keeper(path, params);
+        const auto t0 = SettingsKeeper::Clock::now();
+        params[lib::ParamIndex::Octave].set_plain(1.0);
+        EXPECT_EQ(keeper.poll(t0), "");
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a change still moving is not saved";
+        EXPECT_EQ(keeper.poll(t0 + SettingsKeeper::DEBOUNCE), "");
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    lib::ParameterSet loaded;
+    std::string report;
+    load_settings(path, loaded, report);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(loaded[lib::ParamIndex::Gate].base_plain(), -52.0);
+    EXPECT_EQ(loaded[lib::ParamIndex::Octave].base_plain(), 1.0);
+    EXPECT_EQ(loaded.editor_state()->size(), (lib::EditorSize{500, 700}));
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("deep/er")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(LiveSettings, AMissingFileIsTheFirstRunAndSaysNothing) {
+    testing::TempDir dir;
+    lib::ParameterSet params;
+    std::string report = "x";
+    load_settings(dir.file("none/live.json"), params, report);
+    EXPECT_EQ(report, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none/live.json.bad")));
+}
+
+} // namespace
+} // namespace hummerlin::tools::live

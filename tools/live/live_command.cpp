@@ -1,0 +1,244 @@
+#include "tools/live/live_command.hpp"
+
+#include "host/plugin_identity.hpp"
+#include "lib/param_values.hpp"
+#include "tools/live/jack_ports.hpp"
+#include "tools/live/live_engine.hpp"
+#include "tools/live/live_options.hpp"
+#include "tools/live/live_settings.hpp"
+#include "tools/live/live_window.hpp"
+
+#include <poll.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hummerlin::tools::live {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set by the signal handler, read by the main loop: nothing else happens in the handler.
+volatile std::sig_atomic_t quit_signal = 0;
+
+extern "C" void on_quit_signal(int signal) {
+    quit_signal = signal;
+}
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = &on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: poll() returns at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "hummerlin-live: %s\n", line.c_str());
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) {
+        text += (text.empty() ? "" : ", ") + n;
+    }
+    return text;
+}
+
+void make_connections(LiveEngine& engine, const LiveOptions& options) {
+    const std::string input = engine.port_name(AUDIO_IN_PORT);
+    const std::string midi = engine.port_name(MIDI_OUT_PORT);
+    if (options.connect_input.empty()) {
+        const std::string capture = first_physical_capture(engine.client());
+        if (capture.empty() || engine.connect_input(capture).empty()) {
+            say("no physical capture port to connect " + input +
+                " to; connect it yourself or use --connect-input");
+        } else {
+            say("input " + input + " connected to " + capture +
+                " (choose another with --connect-input)");
+        }
+    }
+    for (const std::string& pattern : options.connect_input) {
+        const auto done = engine.connect_input(pattern);
+        if (done.empty()) {
+            say("no audio output port matches '" + pattern + "'; " + input + " left as it is");
+        } else {
+            say("input " + input + " connected to " + joined(done));
+        }
+    }
+    if (options.connect_midi.empty()) {
+        say("MIDI output " + midi + " is not connected: connect it to a synth, e.g. " +
+            "jack_connect " + midi + " <synth MIDI input>, or use --connect-midi");
+    }
+    for (const std::string& pattern : options.connect_midi) {
+        const auto done = engine.connect_midi(pattern);
+        if (done.empty()) {
+            say("no MIDI input port matches '" + pattern + "'; " + midi + " left as it is");
+        } else {
+            say("MIDI output " + midi + " connected to " + joined(done));
+        }
+    }
+}
+
+int list_ports() {
+    std::string error;
+    jack_client_t* client = open_client("hummerlin-list", error);
+    if (client == nullptr) {
+        say(error);
+        return EXIT_SERVER;
+    }
+    std::fputs(port_listing(client).c_str(), stdout);
+    jack_client_close(client);
+    return EXIT_LIVE_OK;
+}
+
+// The loop: window events and frames, settings saves, and the flags the JACK threads set.
+// Returns the exit code.
+int run_loop(LiveEngine& engine, LiveWindow* window, SettingsKeeper& keeper) {
+    constexpr auto FRAME = std::chrono::milliseconds(16);
+    constexpr int IDLE_POLL_MS = 50;
+    Clock::time_point next_frame = Clock::now();
+    bool xrun_reported = false;
+    for (;;) {
+        if (quit_signal != 0) {
+            return EXIT_LIVE_OK;
+        }
+        if (engine.server_gone()) {
+            const std::string reason = engine.shutdown_reason();
+            say("the JACK server went away" + (reason.empty() ? "" : " (" + reason + ")") +
+                "; leaving");
+            return EXIT_SERVER;
+        }
+        if (!xrun_reported && engine.xrun_count() > 0) {
+            say("JACK reported an xrun (a dropout); further ones are counted and reported at "
+                "exit");
+            xrun_reported = true;
+        }
+        if (window != nullptr && window->closed()) {
+            return EXIT_LIVE_OK;
+        }
+        const Clock::time_point now = Clock::now();
+        if (const std::string problem = keeper.poll(now); !problem.empty()) {
+            say(problem);
+        }
+        if (window != nullptr && now >= next_frame) {
+            window->tick();
+            next_frame = now + FRAME;
+        }
+
+        pollfd fds[2] = {{-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        int timeout = IDLE_POLL_MS;
+        if (window != nullptr) {
+            fds[0].fd = window->frame_fd();
+            fds[1].fd = window->editor_fd();
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next_frame - Clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+        }
+        poll(fds, 2, timeout); // a signal ends it early
+        if (window != nullptr) {
+            window->handle_events(); // also those Xlib had already read into its queue
+        }
+    }
+}
+
+int run(const std::vector<std::string_view>& args) {
+    const LiveParseResult parsed = parse_live_arguments(args);
+    if (!parsed.options) {
+        say(parsed.error);
+        return EXIT_ARGUMENTS;
+    }
+    const LiveOptions& options = *parsed.options;
+    if (options.help) {
+        std::fputs(live_usage_text().c_str(), stdout);
+        return EXIT_LIVE_OK;
+    }
+    if (options.version) {
+        std::printf("hummerlin-live %.*s\n", static_cast<int>(host::PLUGIN_VERSION.size()),
+                    host::PLUGIN_VERSION.data());
+        return EXIT_LIVE_OK;
+    }
+    if (options.list_ports) {
+        return list_ports();
+    }
+    install_signal_handlers();
+
+    std::string error;
+    const auto engine = LiveEngine::open(error);
+    if (!engine) {
+        say(error);
+        return EXIT_SERVER;
+    }
+    lib::ParameterSet& params = engine->params();
+    const std::string path = settings_path();
+    std::string report;
+    load_settings(path, params, report);
+    if (!report.empty()) {
+        say(report);
+    }
+    // As a host applies a typed-in value; the result is saved like any other change.
+    for (const auto& setting : options.settings) {
+        lib::Parameter& param = params.at(setting.index);
+        param.set_normalized(lib::normalize(param.spec(), setting.plain));
+    }
+    SettingsKeeper keeper(path, params);
+    if (!options.settings.empty()) {
+        if (const std::string problem = keeper.flush(); !problem.empty()) {
+            say(problem);
+        }
+    }
+
+    if (!engine->start(error)) {
+        say(error);
+        return EXIT_SERVER;
+    }
+    say("running as JACK client " + engine->client_name() + " at " +
+        std::to_string(jack_get_sample_rate(engine->client())) + " Hz, " +
+        std::to_string(jack_get_buffer_size(engine->client())) + " frames per period");
+    make_connections(*engine, options);
+
+    std::unique_ptr<LiveWindow> window;
+    if (!options.no_gui) {
+        window = LiveWindow::open(engine->core().processor().params(),
+                                  engine->core().processor().meter(), error);
+        if (!window) {
+            say(error + "; running without the window (stop with Ctrl+C)");
+        }
+    }
+
+    const int code = run_loop(*engine, window.get(), keeper);
+    if (code == EXIT_LIVE_OK && !engine->stop(std::chrono::milliseconds(1000))) {
+        say("the JACK server did not run a last cycle; a sounding note may not have ended");
+    }
+    window.reset();
+    if (const std::string problem = keeper.flush(); !problem.empty()) {
+        say(problem);
+    }
+    if (const std::uint64_t xruns = engine->xrun_count(); xruns > 1) {
+        say(std::to_string(xruns) + " xruns in all");
+    }
+    return code;
+}
+
+} // namespace
+
+int run_live_command(int argc, char** argv) {
+    try {
+        std::vector<std::string_view> args;
+        for (int i = 1; i < argc; ++i) {
+            args.emplace_back(argv[i]);
+        }
+        return run(args);
+    } catch (const std::exception& e) {
+        say(e.what());
+        return EXIT_SERVER;
+    }
+}
+
+} // namespace hummerlin::tools::live
