@@ -37,8 +37,8 @@ bool chip_button(const FontSet& fonts, std::string_view text, bool selected, flo
 
     const Colour fill =
         selected ? Colour::ChipSelected : (hovered ? Colour::FieldHover : Colour::Field);
-    painter.AddRectFilled(min, max, packed(fill), CHIP_RADIUS);
-    gloss(painter, min, max);
+    fill_rounded(painter, min, max, CHIP_RADIUS, packed(fill));
+    gloss(painter, min, max, CHIP_RADIUS);
     outline_inside(painter, min, max, CHIP_RADIUS,
                    packed(selected ? Colour::Accent : Colour::Outline));
     centred_text(painter, fonts, selected ? TextStyle::ChipSelected : TextStyle::Chip,
@@ -85,8 +85,8 @@ void param_slider_row(const FontSet& fonts, std::string_view name, lib::ParamInd
     ItemProbe::record("slider", name, min, max);
 
     // 4. Track.
-    painter.AddRectFilled(ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), packed(Colour::Field),
-                          4.0f);
+    fill_rounded(painter, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), 4.0f,
+                 packed(Colour::Field));
     outline_inside(painter, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), 4.0f,
                    packed(Colour::Outline));
 
