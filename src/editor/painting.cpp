@@ -97,8 +97,8 @@ ImVector<ImVec2> rounded_outline(ImDrawList& painter, ImVec2 min, ImVec2 max, fl
 
 } // namespace
 
-void rounded_gradient(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius,
-                      std::uint32_t top, std::uint32_t bottom, float clip_right) {
+void rounded_gradient(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, std::uint32_t top,
+                      std::uint32_t bottom, float clip_right) {
     snap_to_pixels(min, max);
     ImVector<ImVec2> poly = rounded_outline(painter, min, max, radius);
     if (clip_right < max.x) {

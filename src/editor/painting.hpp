@@ -21,8 +21,8 @@ void gradient_rect(ImDrawList& painter, ImVec2 min, ImVec2 max, std::uint32_t to
 
 /// A vertical gradient like gradient_rect, filling only the part of the rounded rectangle
 /// (`min`, `max`, `radius`) left of `clip_right`: the corners show what lies behind.
-void rounded_gradient(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius,
-                      std::uint32_t top, std::uint32_t bottom, float clip_right = FLT_MAX);
+void rounded_gradient(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, std::uint32_t top,
+                      std::uint32_t bottom, float clip_right = FLT_MAX);
 
 /// GLOSS_TOP fading to transparent over the upper half of a control of corner `radius`,
 /// inset by 1.5 pixels and kept inside the control's rounded shape.
