@@ -72,6 +72,7 @@ void draw_header(const FontSet& fonts) {
     ImGui::Dummy(ImVec2(44.0f, 20.0f));
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
+    ItemProbe::record("badge", "VST", min, max);
     fill_rounded(painter, min, max, 10.0f, packed(Colour::Field));
     gloss(painter, min, max, 10.0f);
     outline_inside(painter, min, max, 10.0f, packed(Colour::Outline));

@@ -119,6 +119,7 @@ void param_slider_row(const FontSet& fonts, std::string_view name, lib::ParamInd
     ItemProbe::record("slider", name, min, max);
 
     // 4. Track.
+    ItemProbe::record("track", name, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f));
     fill_rounded(painter, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), 4.0f,
                  packed(Colour::Field));
     outline_inside(painter, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), 4.0f,
