@@ -1,5 +1,6 @@
 #include "editor/editor_frame.hpp"
 
+#include "editor/painting.hpp"
 #include "editor/panel.hpp"
 
 #include <imgui.h>
@@ -30,6 +31,7 @@ void draw_editor(const FontSet& fonts, const lib::ParameterSet& params,
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::Begin("##hummerlin", nullptr, PANEL_FLAGS);
     ImGui::PopStyleVar(3);
+    sharpen_edges(*ImGui::GetWindowDrawList());
     draw_panel(fonts, params, meter, gestures);
     ImGui::End();
     // The shell draws a frame on every tick of the host's timer, so no repaint request is

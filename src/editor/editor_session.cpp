@@ -95,7 +95,12 @@ ImDrawData* EditorSession::one_frame(float delta_seconds) {
     io.DeltaTime = delta_seconds > 0.0f ? delta_seconds : 1.0f / 60.0f;
     apply_queued_input();
     ImGui::NewFrame();
-    draw_editor(fonts_, *params_, *meter_, tracker_);
+    focus_.begin_frame();
+    {
+        KeyboardFocus::FrameScope scope(focus_);
+        draw_editor(fonts_, *params_, *meter_, tracker_);
+    }
+    focus_.end_frame(io.MouseClicked[0]);
     ImGui::Render();
     return ImGui::GetDrawData();
 }
@@ -105,7 +110,7 @@ ImDrawData* EditorSession::run_frames(float delta_seconds) {
     // Bounded, so a flood of input cannot stall the host's GUI thread; the rest waits.
     constexpr int MAX_FRAMES = 8;
     ImDrawData* data = one_frame(delta_seconds);
-    for (int i = 1; i < MAX_FRAMES && !pending_.empty(); ++i) {
+    for (int i = 1; i < MAX_FRAMES && (!pending_.empty() || focus_.has_pending()); ++i) {
         data = one_frame(1.0f / 1000.0f);
     }
     return data;

@@ -5,6 +5,7 @@
 
 #include "editor/fonts.hpp"
 #include "editor/gesture_tracker.hpp"
+#include "editor/keyboard_focus.hpp"
 
 #include "lib/editor_state.hpp"
 #include "lib/meter_state.hpp"
@@ -40,9 +41,16 @@ public:
     EditorSession& operator=(const EditorSession&) = delete;
 
     void queue(const PointerEvent& event);
+    /// A key pressed while the window has the keyboard: true when the editor uses it (the
+    /// next frames apply it), false when it belongs to the host.
+    bool press_key(const KeyEvent& key) { return focus_.press(key); }
+    /// The window lost the keyboard: the focus is no longer drawn.
+    void keyboard_lost() noexcept { focus_.window_lost_focus(); }
+    const KeyboardFocus& keyboard_focus() const noexcept { return focus_; }
 
     /// Builds frames until the queued input is used up: ImGui 1.86 reads the button state once
-    /// per frame, so a press and its release need a frame each. Returns the last frame's draw
+    /// per frame, so a press and its release need a frame each, and each key press takes a
+    /// frame of its own. Returns the last frame's draw
     /// data, valid until the next call.
     ImDrawData* run_frames(float delta_seconds);
 
@@ -67,6 +75,7 @@ private:
     FontSet fonts_;
     ImGuiContext* context_ = nullptr;
     std::deque<PointerEvent> pending_;
+    KeyboardFocus focus_;
     bool button_down_ = false;
 };
 

@@ -60,12 +60,16 @@ std::unique_ptr<EditorWindow> EditorWindow::open(const WindowConfig& config,
             self->tick();
         }
     });
+    window->platform_->set_keyboard(
+        {[self](const KeyEvent& key) { return self->session_->press_key(key); },
+         [self] { self->session_->keyboard_lost(); }});
     return window;
 }
 
 EditorWindow::~EditorWindow() {
     if (platform_) {
         platform_->set_frame_callback(nullptr);
+        platform_->set_keyboard({});
     }
     if (session_) {
         session_->end_gestures();

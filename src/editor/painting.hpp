@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <string_view>
 
 namespace hummerlin::editor {
@@ -18,15 +19,38 @@ namespace hummerlin::editor {
 void gradient_rect(ImDrawList& painter, ImVec2 min, ImVec2 max, std::uint32_t top,
                    std::uint32_t bottom);
 
-/// GLOSS_TOP fading to transparent over the upper half of a control, inset by 1.5 pixels.
-void gloss(ImDrawList& painter, ImVec2 min, ImVec2 max);
+/// A vertical gradient like gradient_rect, filling only the part of the rounded rectangle
+/// (`min`, `max`, `radius`) left of `clip_right`: the corners show what lies behind.
+void rounded_gradient(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, std::uint32_t top,
+                      std::uint32_t bottom, float clip_right = FLT_MAX);
 
-/// A 1-pixel outline drawn inside the rectangle.
-void outline_inside(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, std::uint32_t col);
+/// GLOSS_TOP fading to transparent over the upper half of a control of corner `radius`,
+/// inset by 1.5 pixels and kept inside the control's rounded shape.
+void gloss(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius);
+
+/// Moves both corners to the nearest physical pixel boundary, so that fills and outlines of
+/// the same rectangle share their edges at any scale factor.
+void snap_to_pixels(ImVec2& min, ImVec2& max);
+
+/// A rounded rectangle filled in one colour, on whole physical pixels like outline_inside.
+void fill_rounded(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, std::uint32_t col);
+
+/// A 1-pixel outline drawn inside the rectangle, on whole physical pixels: one pixel wide at
+/// scale 1, the scale factor rounded at other scales.
+void outline_inside(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, std::uint32_t col,
+                    float width = 1.0f);
+
+/// Lets anti-aliased edges fade over one physical pixel rather than one logical pixel, and
+/// keeps lines off the atlas's baked line textures, whose fade is one logical pixel too. Once
+/// per frame, on the window's draw list.
+void sharpen_edges(ImDrawList& painter);
 
 /// One line of text centred on `centre`.
 void centred_text(ImDrawList& painter, const FontSet& fonts, TextStyle style, ImVec2 centre,
                   std::string_view text);
+/// The same in `colour` rather than the style's.
+void centred_text(ImDrawList& painter, const FontSet& fonts, TextStyle style, ImVec2 centre,
+                  std::string_view text, std::uint32_t colour);
 
 /// A left-aligned label that wraps at the available width.
 void label(const FontSet& fonts, TextStyle style, std::string_view text);

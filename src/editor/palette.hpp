@@ -38,9 +38,10 @@ enum class Colour : std::uint8_t {
     KnobShine,    // knob highlight: white at 120/255, premultiplied in linear light
     CardFill,     // card fill: white at 150/255, premultiplied on the sRGB values
     Transparent,  // bottom of the gloss
+    InkOnBar,     // meter caption where it lies over the level bar
 };
 
-inline constexpr std::array<Rgba, 13> PALETTE = {{
+inline constexpr std::array<Rgba, 14> PALETTE = {{
     {12, 24, 32, 255},
     {13, 25, 33, 255},
     {56, 99, 122, 255},
@@ -54,6 +55,7 @@ inline constexpr std::array<Rgba, 13> PALETTE = {{
     {182, 182, 182, 120},
     {150, 150, 150, 150},
     {0, 0, 0, 0},
+    {255, 255, 255, 255},
 }};
 
 constexpr Rgba colour(Colour c) noexcept {

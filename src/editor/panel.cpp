@@ -18,6 +18,8 @@ namespace {
 using lib::ParamIndex;
 
 constexpr float LOGO_SCALE = 0.95f;
+constexpr float METER_RADIUS = 10.0f;
+constexpr float PITCH_RADIUS = 12.0f;
 
 struct SliderRowSpec {
     const char* name;
@@ -70,8 +72,9 @@ void draw_header(const FontSet& fonts) {
     ImGui::Dummy(ImVec2(44.0f, 20.0f));
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
-    painter.AddRectFilled(min, max, packed(Colour::Field), 10.0f);
-    gloss(painter, min, max);
+    ItemProbe::record("badge", "VST", min, max);
+    fill_rounded(painter, min, max, 10.0f, packed(Colour::Field));
+    gloss(painter, min, max, 10.0f);
     outline_inside(painter, min, max, 10.0f, packed(Colour::Outline));
     centred_text(painter, fonts, TextStyle::Badge,
                  ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), "VST");
@@ -88,24 +91,36 @@ void draw_listening_card(const FontSet& fonts, const lib::MeterSnapshot& snapsho
     ImVec2 min = ImGui::GetItemRectMin();
     ImVec2 max = ImGui::GetItemRectMax();
     ItemProbe::record("meter", "level", min, max);
-    gradient_rect(painter, min, max, packed_rgb(201, 223, 239), packed_rgb(238, 248, 255));
+    rounded_gradient(painter, min, max, METER_RADIUS, packed_rgb(201, 223, 239),
+                     packed_rgb(238, 248, 255));
+    float bar_end = min.x;
     if (const auto h = meter_fill(snapshot.level_db); h && *h > 0.0f) {
-        gradient_rect(painter, min, ImVec2(min.x + *h * (max.x - min.x), max.y),
-                      packed_rgb(44, 134, 90), packed_rgb(0, 66, 39));
+        bar_end = min.x + *h * (max.x - min.x);
+        rounded_gradient(painter, min, max, METER_RADIUS, packed_rgb(44, 134, 90),
+                         packed_rgb(0, 66, 39), bar_end);
     }
-    gloss(painter, min, max);
-    outline_inside(painter, min, max, 10.0f, packed(Colour::Outline));
-    centred_text(painter, fonts, TextStyle::MeterCaption,
-                 ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f),
-                 level_caption(snapshot.level_db));
+    gloss(painter, min, max, METER_RADIUS);
+    outline_inside(painter, min, max, METER_RADIUS, packed(Colour::Outline));
+    // Drawn twice, each copy clipped to what lies under it, so every glyph keeps its contrast
+    // where the caption straddles the end of the bar.
+    const std::string caption = level_caption(snapshot.level_db);
+    const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+    painter.PushClipRect(min, ImVec2(bar_end, max.y), true);
+    centred_text(painter, fonts, TextStyle::MeterCaption, centre, caption,
+                 packed(Colour::InkOnBar));
+    painter.PopClipRect();
+    painter.PushClipRect(ImVec2(bar_end, min.y), max, true);
+    centred_text(painter, fonts, TextStyle::MeterCaption, centre, caption);
+    painter.PopClipRect();
 
     // Pitch readout.
     ImGui::Dummy(ImVec2(w, 46.0f));
     min = ImGui::GetItemRectMin();
     max = ImGui::GetItemRectMax();
     ItemProbe::record("meter", "pitch", min, max);
-    gradient_rect(painter, min, max, packed_rgb(207, 238, 253), packed_rgb(233, 251, 255));
-    outline_inside(painter, min, max, 12.0f, packed(Colour::Outline));
+    rounded_gradient(painter, min, max, PITCH_RADIUS, packed_rgb(207, 238, 253),
+                     packed_rgb(233, 251, 255));
+    outline_inside(painter, min, max, PITCH_RADIUS, packed(Colour::Outline));
     centred_text(painter, fonts, TextStyle::PitchReadout,
                  ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f),
                  pitch_text(snapshot.pitch));

@@ -39,6 +39,17 @@ public:
     /// others never do, and their hosts call EditorWindow::tick() instead. Set by the owning
     /// EditorWindow once it can draw, and cleared before it goes away.
     virtual void set_frame_callback(FrameCallback frame) { (void)frame; }
+
+    /// Where key presses go while the window has the keyboard. `press` answers whether the
+    /// editor uses a key; every key it does not use, and every key that reaches the window
+    /// while it does not have the keyboard, goes on to the host's window. `lost` runs when the
+    /// keyboard goes elsewhere. The window takes the keyboard only when clicked. Set by the
+    /// owning EditorWindow, and cleared before it goes away.
+    struct KeyboardHooks {
+        std::function<bool(const KeyEvent&)> press;
+        std::function<void()> lost;
+    };
+    virtual void set_keyboard(KeyboardHooks hooks) = 0;
 };
 
 /// A child of `parent` of `width` x `height` physical pixels, shown; null when the parent is

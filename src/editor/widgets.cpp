@@ -1,6 +1,7 @@
 #include "editor/widgets.hpp"
 
 #include "editor/item_probe.hpp"
+#include "editor/keyboard_focus.hpp"
 #include "editor/painting.hpp"
 
 #include "lib/param_values.hpp"
@@ -25,11 +26,26 @@ bool invisible_item(std::string_view id, ImVec2 size) {
     return released;
 }
 
+FocusInput keyboard(FocusKind kind) {
+    KeyboardFocus* focus = KeyboardFocus::current();
+    return focus != nullptr ? focus->item(ImGui::GetItemID(), kind, ImGui::IsItemActivated())
+                            : FocusInput{};
+}
+
+// A 2-pixel ACCENT ring just outside a control, clear of its own outline.
+void focus_ring(ImDrawList& painter, ImVec2 min, ImVec2 max, float radius, float gap) {
+    constexpr float width = 2.0f;
+    const float grow = gap + width;
+    outline_inside(painter, ImVec2(min.x - grow, min.y - grow), ImVec2(max.x + grow, max.y + grow),
+                   radius + grow, packed(Colour::Accent), width);
+}
+
 } // namespace
 
 bool chip_button(const FontSet& fonts, std::string_view text, bool selected, float width) {
     const bool released = invisible_item(text, ImVec2(width, CHIP_HEIGHT));
     const bool hovered = ImGui::IsItemHovered();
+    const FocusInput key = keyboard(FocusKind::Chip);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ItemProbe::record("chip", text, min, max);
@@ -37,13 +53,30 @@ bool chip_button(const FontSet& fonts, std::string_view text, bool selected, flo
 
     const Colour fill =
         selected ? Colour::ChipSelected : (hovered ? Colour::FieldHover : Colour::Field);
-    painter.AddRectFilled(min, max, packed(fill), CHIP_RADIUS);
-    gloss(painter, min, max);
+    fill_rounded(painter, min, max, CHIP_RADIUS, packed(fill));
+    gloss(painter, min, max, CHIP_RADIUS);
     outline_inside(painter, min, max, CHIP_RADIUS,
                    packed(selected ? Colour::Accent : Colour::Outline));
     centred_text(painter, fonts, selected ? TextStyle::ChipSelected : TextStyle::Chip,
                  ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), text);
-    return released && !dragged_past_threshold();
+    if (key.show_focus) {
+        focus_ring(painter, min, max, CHIP_RADIUS, 1.0f);
+    }
+    return (released && !dragged_past_threshold()) || key.activated;
+}
+
+void step(const lib::Parameter& parameter, lib::ParamIndex param, int steps,
+          lib::ParameterGestures& gestures) {
+    const lib::ParamSpec& spec = parameter.spec();
+    const double plain = std::clamp(parameter.base_plain() + steps * static_cast<double>(spec.step),
+                                    static_cast<double>(spec.min), static_cast<double>(spec.max));
+    const float normalized = lib::normalize(spec, plain);
+    if (normalized == parameter.base_normalized()) {
+        return; // already at that end of the range
+    }
+    gestures.begin_edit(param);
+    gestures.set_normalized(param, normalized);
+    gestures.end_edit(param);
 }
 
 float slider_width(float available) noexcept {
@@ -79,16 +112,22 @@ void param_slider_row(const FontSet& fonts, std::string_view name, lib::ParamInd
     row.next(SLIDER_HEIGHT);
     const bool released = invisible_item(name, ImVec2(w, SLIDER_HEIGHT));
     const ImGuiID id = ImGui::GetItemID();
+    const FocusInput key = keyboard(FocusKind::Slider);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     const float cy = (min.y + max.y) * 0.5f;
     ItemProbe::record("slider", name, min, max);
 
     // 4. Track.
-    painter.AddRectFilled(ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), packed(Colour::Field),
-                          4.0f);
+    ItemProbe::record("track", name, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f));
+    fill_rounded(painter, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), 4.0f,
+                 packed(Colour::Field));
     outline_inside(painter, ImVec2(min.x, cy - 4.0f), ImVec2(max.x, cy + 4.0f), 4.0f,
                    packed(Colour::Outline));
+
+    if (key.show_focus) {
+        focus_ring(painter, min, max, SLIDER_HEIGHT * 0.5f, -1.0f);
+    }
 
     // 5. Knob at the value without host modulation.
     const float v = std::clamp(parameter.base_normalized(), 0.0f, 1.0f);
@@ -119,6 +158,9 @@ void param_slider_row(const FontSet& fonts, std::string_view name, lib::ParamInd
         gestures.begin_edit(param);
         gestures.set_normalized(param, t);
         gestures.end_edit(param);
+    }
+    if (key.steps != 0 && !dragging && !was_dragging) {
+        step(parameter, param, key.steps, gestures);
     }
 
     // 7. Value cell.

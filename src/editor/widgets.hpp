@@ -22,8 +22,14 @@ inline constexpr float SLIDER_MIN_WIDTH = 60.0f;
 inline constexpr float KNOB_INSET = 9.0f; // knob centre travel starts and ends this far inside
 
 /// A pill-shaped push button of `width` x 24 at the row's next place. Returns true for a
-/// primary click: press and release on it without dragging past ImGui's drag threshold.
+/// primary click (press and release on it without dragging past ImGui's drag threshold) and
+/// for Space or Return while it has the keyboard focus.
 bool chip_button(const FontSet& fonts, std::string_view text, bool selected, float width);
+
+/// Moves a float parameter by `steps` of its step from its value without modulation, limited
+/// to its range, in one gesture; sends nothing when that leaves the value where it is.
+void step(const lib::Parameter& parameter, lib::ParamIndex param, int steps,
+          lib::ParameterGestures& gestures);
 
 /// Slider track width for a row whose width after the name cell and its spacing is
 /// `available`.
@@ -34,7 +40,8 @@ float slider_value_at(float pointer_x, float track_min_x, float width) noexcept;
 
 /// Name cell, slider and value cell of one float parameter in a left-to-right row. A click
 /// sends begin/set/end in one frame; a drag sends begin at its start, a set in every frame
-/// while it lasts and end when it stops.
+/// while it lasts and end when it stops; an arrow key while it has the keyboard focus steps it
+/// in one begin/set/end.
 void param_slider_row(const FontSet& fonts, std::string_view name, lib::ParamIndex param,
                       const lib::ParameterSet& params, lib::ParameterGestures& gestures);
 

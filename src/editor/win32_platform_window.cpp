@@ -18,7 +18,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -114,6 +116,7 @@ public:
     void restore_current() override;
     GlProcLoader proc_loader() const noexcept override { return &proc_address; }
     void set_frame_callback(FrameCallback frame) override;
+    void set_keyboard(KeyboardHooks hooks) override { keyboard_ = std::move(hooks); }
 
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -125,6 +128,8 @@ private:
     void pointer(PointerEvent::Kind kind, LPARAM lparam);
     void frame(std::vector<std::uint8_t>* pixels = nullptr);
     void print_client(HDC target);
+    bool key_down(WPARAM vk);
+    void pass_to_host(UINT message, WPARAM wparam, LPARAM lparam);
 
     const wchar_t* class_name_ = nullptr;
     HWND hwnd_ = nullptr;
@@ -138,6 +143,9 @@ private:
     bool in_frame_ = false;
     std::vector<PointerEvent> pending_;
     FrameCallback frame_;
+    KeyboardHooks keyboard_;
+    std::vector<WPARAM> used_keys_;  // pressed keys the editor used: their releases are its too
+    bool swallow_next_char_ = false; // the character message of a key the editor used
     int width_ = 0;
     int height_ = 0;
 
@@ -335,6 +343,15 @@ LRESULT Win32PlatformWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) 
         }
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        // A click is the one thing that takes the keyboard from the host.
+        if (GetFocus() != hwnd_) {
+            SetFocus(hwnd_);
+        }
+        if (message != WM_LBUTTONDOWN) {
+            return 0;
+        }
         // Capture keeps a drag going when the pointer leaves the window with the button held.
         SetCapture(hwnd_);
         button_down_ = true;
@@ -358,6 +375,39 @@ LRESULT Win32PlatformWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) 
         return 0;
     case WM_MOUSEACTIVATE:
         return MA_ACTIVATE;
+    case WM_GETDLGCODE:
+        // Hosts that run plug-in windows inside dialogs would take Tab and the arrows for
+        // their own navigation; the keys the editor does not use go back to them anyway.
+        return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        swallow_next_char_ = key_down(wparam);
+        if (!swallow_next_char_) {
+            pass_to_host(message, wparam, lparam);
+        }
+        return 0;
+    case WM_KEYUP: {
+        const auto used = std::find(used_keys_.begin(), used_keys_.end(), wparam);
+        if (used != used_keys_.end()) {
+            used_keys_.erase(used);
+        } else {
+            pass_to_host(message, wparam, lparam);
+        }
+        return 0;
+    }
+    case WM_CHAR:
+        if (swallow_next_char_) {
+            swallow_next_char_ = false;
+        } else {
+            pass_to_host(message, wparam, lparam);
+        }
+        return 0;
+    case WM_KILLFOCUS:
+        used_keys_.clear();
+        swallow_next_char_ = false;
+        if (keyboard_.lost) {
+            keyboard_.lost();
+        }
+        return 0;
     case WM_ERASEBKGND:
         return 1; // every frame paints the whole window
     case WM_PAINT: {
@@ -385,6 +435,56 @@ LRESULT Win32PlatformWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) 
         break;
     }
     return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+bool held(int vk) {
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+// The keys the editor can use; with Control, Alt or a Windows key held a key is the host's
+// shortcut.
+std::optional<KeyEvent> editor_key(WPARAM vk) {
+    if (held(VK_CONTROL) || held(VK_MENU) || held(VK_LWIN) || held(VK_RWIN)) {
+        return std::nullopt;
+    }
+    const bool shift = held(VK_SHIFT);
+    switch (vk) {
+    case VK_TAB:
+        return KeyEvent{Key::Tab, shift};
+    case VK_SPACE:
+        return KeyEvent{Key::Space, shift};
+    case VK_RETURN:
+        return KeyEvent{Key::Return, shift};
+    case VK_LEFT:
+        return KeyEvent{Key::Left, shift};
+    case VK_RIGHT:
+        return KeyEvent{Key::Right, shift};
+    case VK_UP:
+        return KeyEvent{Key::Up, shift};
+    case VK_DOWN:
+        return KeyEvent{Key::Down, shift};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool Win32PlatformWindow::key_down(WPARAM vk) {
+    const std::optional<KeyEvent> k = editor_key(vk);
+    if (!k || !keyboard_.press || !keyboard_.press(*k)) {
+        return false;
+    }
+    if (std::find(used_keys_.begin(), used_keys_.end(), vk) == used_keys_.end()) {
+        used_keys_.push_back(vk);
+    }
+    return true;
+}
+
+void Win32PlatformWindow::pass_to_host(UINT message, WPARAM wparam, LPARAM lparam) {
+    // The host's window handles keys for its own window tree; its message loop has already
+    // translated this one, so the character message follows the key message as it came.
+    if (const HWND parent = GetParent(hwnd_)) {
+        PostMessageW(parent, message, wparam, lparam);
+    }
 }
 
 void Win32PlatformWindow::poll_events(std::vector<PointerEvent>& out) {

@@ -7,8 +7,12 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace hummerlin::editor {
 namespace {
@@ -61,6 +65,34 @@ using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, B
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalMesa = int (*)(unsigned);
 
+// The keys the editor can use; with Control, Alt or Super held a key is the host's shortcut.
+std::optional<KeyEvent> editor_key(XKeyEvent& event) {
+    if ((event.state & (ControlMask | Mod1Mask | Mod4Mask)) != 0) {
+        return std::nullopt;
+    }
+    const bool shift = (event.state & ShiftMask) != 0;
+    switch (XLookupKeysym(&event, 0)) {
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return KeyEvent{Key::Tab, shift};
+    case XK_space:
+        return KeyEvent{Key::Space, shift};
+    case XK_Return:
+    case XK_KP_Enter:
+        return KeyEvent{Key::Return, shift};
+    case XK_Left:
+        return KeyEvent{Key::Left, shift};
+    case XK_Right:
+        return KeyEvent{Key::Right, shift};
+    case XK_Up:
+        return KeyEvent{Key::Up, shift};
+    case XK_Down:
+        return KeyEvent{Key::Down, shift};
+    default:
+        return std::nullopt;
+    }
+}
+
 void* proc_address(const char* name) {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
@@ -77,13 +109,20 @@ public:
     void present() override;
     void restore_current() override;
     GlProcLoader proc_loader() const noexcept override { return &proc_address; }
+    void set_keyboard(KeyboardHooks hooks) override { keyboard_ = std::move(hooks); }
 
 private:
     explicit X11PlatformWindow(Display* display) : display_(display) {}
     bool build(Window parent, int width, int height);
+    void key(XKeyEvent& event);
+    void pass_to_host(XKeyEvent event);
 
     Display* display_;
+    Window parent_ = 0;
     Window window_ = 0;
+    KeyboardHooks keyboard_;
+    bool has_keyboard_ = false;
+    std::vector<unsigned> used_keys_; // pressed keys the editor used: their releases are its too
     Colormap colormap_ = 0;
     GLXContext context_ = nullptr;
     bool destroyed_ = false; // the host destroyed the parent, and with it our window
@@ -164,8 +203,12 @@ bool X11PlatformWindow::build(Window parent, int width, int height) {
     std::memset(&attributes, 0, sizeof attributes);
     attributes.colormap = colormap_;
     attributes.border_pixel = 0;
+    // Keys reach this window whenever the pointer is over it while the host's window has the
+    // keyboard, so selecting them here takes them from the host: each one the editor does
+    // not use is passed back to the host's window.
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask | KeyPressMask |
+                            KeyReleaseMask | FocusChangeMask;
     window_ = XCreateWindow(display_, parent, 0, 0, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, visual->depth, InputOutput,
                             visual->visual, CWColormap | CWBorderPixel | CWEventMask, &attributes);
@@ -174,6 +217,7 @@ bool X11PlatformWindow::build(Window parent, int width, int height) {
         window_ = 0;
         return false;
     }
+    parent_ = parent;
 
     const auto create_context =
         reinterpret_cast<CreateContextAttribs>(proc_address("glXCreateContextAttribsARB"));
@@ -250,11 +294,33 @@ void X11PlatformWindow::poll_events(std::vector<PointerEvent>& out) {
             break;
         case ButtonPress:
         case ButtonRelease:
+            if (event.type == ButtonPress && !has_keyboard_) {
+                // A click is the one thing that takes the keyboard from the host.
+                XSetInputFocus(display_, window_, RevertToParent, event.xbutton.time);
+            }
             if (event.xbutton.button == Button1) {
                 out.push_back({event.type == ButtonPress ? PointerEvent::Kind::Press
                                                          : PointerEvent::Kind::Release,
                                static_cast<float>(event.xbutton.x),
                                static_cast<float>(event.xbutton.y)});
+            }
+            break;
+        case KeyPress:
+        case KeyRelease:
+            key(event.xkey);
+            break;
+        case FocusIn:
+            if (event.xfocus.detail != NotifyPointer) {
+                has_keyboard_ = true;
+            }
+            break;
+        case FocusOut:
+            if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+                has_keyboard_ = false;
+                used_keys_.clear();
+                if (keyboard_.lost) {
+                    keyboard_.lost();
+                }
             }
             break;
         case DestroyNotify:
@@ -266,6 +332,44 @@ void X11PlatformWindow::poll_events(std::vector<PointerEvent>& out) {
             break;
         }
     }
+}
+
+void X11PlatformWindow::key(XKeyEvent& event) {
+    const auto used = std::find(used_keys_.begin(), used_keys_.end(), event.keycode);
+    if (event.type == KeyRelease) {
+        if (used != used_keys_.end()) {
+            used_keys_.erase(used);
+        } else {
+            pass_to_host(event);
+        }
+        return;
+    }
+    const std::optional<KeyEvent> k = has_keyboard_ ? editor_key(event) : std::nullopt;
+    if (k && keyboard_.press && keyboard_.press(*k)) {
+        if (used == used_keys_.end()) {
+            used_keys_.push_back(event.keycode);
+        }
+        return;
+    }
+    pass_to_host(event);
+}
+
+void X11PlatformWindow::pass_to_host(XKeyEvent event) {
+    // As the server would have delivered it had this window not selected keys: to the parent,
+    // and on up the host's windows until one takes keys.
+    Window child = 0;
+    int x = event.x;
+    int y = event.y;
+    XTranslateCoordinates(display_, window_, parent_, event.x, event.y, &x, &y, &child);
+    event.window = parent_;
+    event.subwindow = window_;
+    event.x = x;
+    event.y = y;
+    XEvent out;
+    out.xkey = event;
+    XSendEvent(display_, parent_, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               &out);
+    XFlush(display_);
 }
 
 bool X11PlatformWindow::make_current() {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace hummerlin::editor {
 namespace {
 
@@ -102,27 +104,63 @@ std::vector<ImDrawVert> vertices_of(const ImDrawData& data, std::uint32_t colour
     return found;
 }
 
+// The bar's vertices: opaque, of the dark green gradient, within the meter's rows.
+std::vector<ImDrawVert> bar_vertices(const ImDrawData& data, const ProbedItem& meter) {
+    std::vector<ImDrawVert> found;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        for (const ImDrawVert& v : data.CmdLists[n]->VtxBuffer) {
+            const unsigned r = v.col & 0xFFu;
+            const unsigned g = (v.col >> 8) & 0xFFu;
+            const unsigned b = (v.col >> 16) & 0xFFu;
+            const bool green = (v.col >> 24) == 0xFFu && r <= 44 && g >= r + 30 && b < g;
+            if (green && v.pos.y >= meter.min.y && v.pos.y <= meter.max.y) {
+                found.push_back(v);
+            }
+        }
+    }
+    return found;
+}
+
+// Whether p lies inside the rounded rectangle, `slack` pixels allowed.
+bool inside_rounded(ImVec2 p, ImVec2 min, ImVec2 max, float radius, float slack) {
+    const float cx = std::clamp(p.x, min.x + radius, max.x - radius);
+    const float cy = std::clamp(p.y, min.y + radius, max.y - radius);
+    const float dx = p.x - cx;
+    const float dy = p.y - cy;
+    return p.x >= min.x - slack && p.x <= max.x + slack && p.y >= min.y - slack &&
+           p.y <= max.y + slack && dx * dx + dy * dy <= (radius + slack) * (radius + slack);
+}
+
 TEST(DrawLists, MeterBarLengthFollowsTheLevel) {
     const struct {
         float level;
         float fraction; // negative: no bar
     } cases[] = {{-120.0f, -1.0f}, {-60.0f, -1.0f}, {-59.4f, 0.6f / 60.0f},
                  {-30.0f, 0.5f},   {0.0f, 1.0f},    {3.0f, 1.0f}};
-    const std::uint32_t bar_top = packed_rgb(44, 134, 90);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         HeadlessEditor editor;
         editor.meter->level_db = c.level;
         ImDrawData* data = editor.frame();
         const ProbedItem meter = editor.item("meter:level");
-        const auto top = vertices_of(*data, bar_top);
+        const auto bar = bar_vertices(*data, meter);
         if (c.fraction < 0.0f) {
-            EXPECT_TRUE(top.empty());
+            EXPECT_TRUE(bar.empty());
             continue;
         }
-        ASSERT_EQ(top.size(), 2u);
-        EXPECT_FLOAT_EQ(top[0].pos.x, meter.min.x);
-        EXPECT_NEAR(top[1].pos.x, meter.min.x + c.fraction * 434.0f, 1e-3f);
+        ASSERT_FALSE(bar.empty());
+        float left = meter.max.x;
+        float right = meter.min.x;
+        for (const ImDrawVert& v : bar) {
+            left = std::min(left, v.pos.x);
+            right = std::max(right, v.pos.x);
+            // Inside the meter's rounded shape, so its corners show the card behind them.
+            EXPECT_TRUE(inside_rounded(v.pos, meter.min, meter.max, 10.0f, 0.01f))
+                << v.pos.x << ", " << v.pos.y;
+        }
+        // The solid part ends half a pixel inside the ends; the edges fade over that half.
+        EXPECT_NEAR(left, meter.min.x, 0.51f);
+        EXPECT_NEAR(right, meter.min.x + c.fraction * 434.0f, 0.51f);
     }
 }
 

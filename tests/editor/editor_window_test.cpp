@@ -5,12 +5,16 @@
 
 #include "editor/editor.hpp"
 #include "editor/item_probe.hpp"
+#include "editor/palette.hpp"
+
+#include "lib/param_values.hpp"
 
 // gtest first: Xlib defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +55,8 @@ protected:
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
         parent_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1100, 1000, 0, 0, 0);
-        XSelectInput(display_, parent_, StructureNotifyMask);
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1100, 1400, 0, 0, 0);
+        XSelectInput(display_, parent_, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
         XMapWindow(display_, parent_);
         XEvent e;
         do {
@@ -131,9 +135,100 @@ protected:
         XSync(display_, False);
     }
 
+    /// The whole window, read once.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<Rgb> pixels;
+        Rgb at(int x, int y) const {
+            if (x < 0 || y < 0 || x >= width || y >= height) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the window";
+                return {};
+            }
+            return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)];
+        }
+    };
+    Picture picture(const EditorWindow& window) {
+        const PhysicalSize size = window.size();
+        Picture p{size.width, size.height, {}};
+        XImage* image = XGetImage(display_, static_cast<Window>(window.native_window()), 0, 0,
+                                  static_cast<unsigned>(size.width),
+                                  static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            ADD_FAILURE() << "XGetImage failed";
+            return p;
+        }
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                const unsigned long v = XGetPixel(image, x, y);
+                p.pixels.push_back({static_cast<int>((v >> 16) & 0xFF),
+                                    static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)});
+            }
+        }
+        XDestroyImage(image);
+        return p;
+    }
+
+    // A key pressed and released as the X server delivers it to the window under the pointer
+    // or with the keyboard focus.
+    void send_key(const EditorWindow& window, KeySym sym, bool shift = false) {
+        const auto w = static_cast<Window>(window.native_window());
+        for (const bool press : {true, false}) {
+            XEvent e{};
+            e.xkey.type = press ? KeyPress : KeyRelease;
+            e.xkey.window = w;
+            e.xkey.root = DefaultRootWindow(display_);
+            e.xkey.keycode = XKeysymToKeycode(display_, sym);
+            e.xkey.state = shift ? ShiftMask : 0;
+            e.xkey.same_screen = True;
+            XSendEvent(display_, w, False, press ? KeyPressMask : KeyReleaseMask, &e);
+        }
+        XSync(display_, False);
+    }
+    // Key presses that reached the host's window since the last call.
+    std::vector<KeySym> keys_at_host() {
+        XSync(display_, False);
+        std::vector<KeySym> keys;
+        XEvent e;
+        while (XCheckTypedWindowEvent(display_, parent_, KeyPress, &e)) {
+            keys.push_back(XLookupKeysym(&e.xkey, 0));
+        }
+        while (XCheckTypedWindowEvent(display_, parent_, KeyRelease, &e)) {
+        }
+        return keys;
+    }
+    Window input_focus() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus;
+    }
+
     Display* display_ = nullptr;
     Window parent_ = 0;
 };
+
+int distance(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+double luminance(Rgb c) {
+    auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+Rgb rgb_of(Colour c) {
+    const Rgba v = colour(c);
+    return {v.r, v.g, v.b};
+}
 
 #define EXPECT_RGB_NEAR(actual, er, eg, eb, tol)                                                   \
     do {                                                                                           \
@@ -231,6 +326,197 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
     const Rgb glossed =
         pixel(w, static_cast<int>(thru.min.x) + 20, static_cast<int>(thru.min.y) + 2);
     EXPECT_GE(std::min({glossed.r, glossed.g, glossed.b}), 250);
+}
+
+// One row per kind of edge: its outline, where along its width the straight edges are looked
+// at (clear of the corners and of a knob), and the inset from the rectangle's corner at which
+// a pixel lies outside the rounded shape (where a square fill or the gloss used to show).
+struct Edge {
+    const char* item;
+    Colour outline;
+    float along;
+    float corner_inset;
+};
+constexpr Edge EDGES[] = {
+    {"card:outer", Colour::Outline, 0.5f, 1.0f},  // the controls card
+    {"chip:Bass", Colour::Outline, 0.5f, 2.0f},   // unselected
+    {"chip:Melody", Colour::Accent, 0.5f, 2.0f},  // selected
+    {"track:Gate", Colour::Outline, 0.8f, 0.0f},  // slider track
+    {"meter:level", Colour::Outline, 0.5f, 0.0f}, // level meter
+    {"meter:pitch", Colour::Outline, 0.5f, 0.0f}, // pitch box
+    {"badge:VST", Colour::Outline, 0.5f, 1.5f},   // header badge
+};
+
+TEST_F(WindowTest, OutlinesAreWholePixelsAndCornersShowWhatLiesBehind) {
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Instance a;
+        ASSERT_TRUE(a.editor->set_scale_factor(scale));
+        ASSERT_TRUE(a.open(parent_));
+        a.tick();
+        a.tick();
+        const Picture p = picture(*a.window);
+        const int n = std::max(1, static_cast<int>(std::lround(scale))); // outline width
+        auto phys = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
+        for (const Edge& edge : EDGES) {
+            SCOPED_TRACE(edge.item);
+            const ProbedItem item = a.item(edge.item);
+            const Rgb want = rgb_of(edge.outline);
+            // Away from the corners (and, on the track, from the knob).
+            const int x = phys(item.min.x + edge.along * (item.max.x - item.min.x));
+            const int top = phys(item.min.y);
+            const int bottom = phys(item.max.y);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_RGB_NEAR(p.at(x, top + i), want.r, want.g, want.b, 3);
+                EXPECT_RGB_NEAR(p.at(x, bottom - 1 - i), want.r, want.g, want.b, 3);
+            }
+            // The rows either side are not the outline, not even half of it.
+            EXPECT_GT(distance(p.at(x, top - 1), want), 20);
+            EXPECT_GT(distance(p.at(x, top + n), want), 20);
+            EXPECT_GT(distance(p.at(x, bottom - n - 1), want), 20);
+            EXPECT_GT(distance(p.at(x, bottom), want), 20);
+
+            // Just inside the rectangle's top-left corner, outside the rounded shape: what lies
+            // behind, as seen beside the shape on the same row.
+            const auto cx = static_cast<int>(std::floor((item.min.x + edge.corner_inset) * scale));
+            const auto cy = static_cast<int>(std::floor((item.min.y + edge.corner_inset) * scale));
+            const Rgb behind = item.min.x > 3.0f ? p.at(phys(item.min.x) - 3 * n, cy)
+                                                 : background_at(static_cast<float>(cy) / scale);
+            const Rgb corner = p.at(cx, cy);
+            EXPECT_RGB_NEAR(corner, behind.r, behind.g, behind.b, 3);
+        }
+    }
+}
+
+// Pixels of the caption on one side of the bar's end: the mean luminance of what lies under
+// them (the same row beside the text) and how many there are.
+struct CaptionSide {
+    double under = 0.0;
+    int count = 0;
+};
+
+TEST_F(WindowTest, MeterCaptionReadsOnTheBarAndOnTheField) {
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Instance a;
+        a.meter->level_db = -29.0f; // the caption straddles the end of the bar
+        ASSERT_TRUE(a.editor->set_scale_factor(scale));
+        ASSERT_TRUE(a.open(parent_));
+        a.tick();
+        a.tick();
+        const Picture p = picture(*a.window);
+        const ProbedItem meter = a.item("meter:level");
+        auto phys = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
+        const float bar_end = meter.min.x + (31.0f / 60.0f) * (meter.max.x - meter.min.x);
+        const int end = phys(bar_end);
+        const int centre = phys((meter.min.x + meter.max.x) * 0.5f);
+        const int bar_ref = phys(meter.min.x + 15.0f);
+        const int field_ref = phys(meter.max.x - 15.0f);
+        // Glyph by glyph: a run of columns with ink, split where the bar ends.
+        struct Glyph {
+            bool on_bar;
+            CaptionSide side;
+        };
+        std::vector<Glyph> glyphs;
+        bool in_glyph = false;
+        for (int x = centre - phys(40.0f); x < centre + phys(40.0f); ++x) {
+            if (std::abs(x - end) <= 1) {
+                in_glyph = false; // the bar's own anti-aliased end
+                continue;
+            }
+            const bool on_bar = x < end;
+            CaptionSide ink;
+            for (int y = phys(meter.min.y) + 2 * phys(1.0f); y < phys(meter.max.y) - 2; ++y) {
+                const Rgb under = p.at(on_bar ? bar_ref : field_ref, y);
+                const Rgb seen = p.at(x, y);
+                if (distance(seen, under) > 90) {
+                    ink.under += luminance(under);
+                    ++ink.count;
+                }
+            }
+            if (ink.count == 0) {
+                in_glyph = false;
+                continue;
+            }
+            if (!in_glyph || glyphs.back().on_bar != on_bar) {
+                glyphs.push_back({on_bar, {}});
+            }
+            in_glyph = true;
+            glyphs.back().side.under += ink.under;
+            glyphs.back().side.count += ink.count;
+        }
+        int on_bar = 0;
+        int on_field = 0;
+        for (const Glyph& g : glyphs) {
+            const double under = g.side.under / g.side.count;
+            const double text = luminance(rgb_of(g.on_bar ? Colour::InkOnBar : Colour::Ink));
+            EXPECT_GE(contrast(text, under), 4.5) << (g.on_bar ? "on the bar" : "on the field");
+            (g.on_bar ? on_bar : on_field) += 1;
+        }
+        EXPECT_GE(on_bar, 1) << "\"-29\" lies on the bar";
+        EXPECT_GE(on_field, 1) << "\"dB\" lies on the field";
+    }
+}
+
+TEST_F(WindowTest, KeysReachTheEditorOnlyOnceClickedAndTheRestGoOnToTheHost) {
+    Instance a;
+    ASSERT_TRUE(a.open(parent_));
+    const auto child = static_cast<Window>(a.window->native_window());
+    a.tick();
+    a.tick();
+    // Opening takes no keyboard from the host; keys that reach the window under the pointer
+    // go on to the host untouched.
+    EXPECT_NE(input_focus(), child);
+    send_key(*a.window, XK_Tab);
+    send_key(*a.window, XK_space);
+    a.tick();
+    EXPECT_EQ(keys_at_host(), (std::vector<KeySym>{XK_Tab, XK_space}));
+    EXPECT_NE(input_focus(), child);
+    EXPECT_TRUE(a.gestures.calls.empty());
+
+    // A click on the background takes the keyboard; Tab then moves to the Gate slider and
+    // Right steps it by its 1 dB in one gesture.
+    send_motion(*a.window, 450, 650);
+    send_button(*a.window, true, 450, 650);
+    send_button(*a.window, false, 450, 650);
+    a.tick();
+    XSync(display_, False);
+    EXPECT_EQ(input_focus(), child);
+    a.tick();
+    send_key(*a.window, XK_Tab);
+    a.tick();
+    send_key(*a.window, XK_Right);
+    a.tick();
+    ASSERT_EQ(a.gestures.calls.size(), 3u);
+    EXPECT_EQ(a.gestures.calls[0].kind, 'b');
+    EXPECT_EQ(a.gestures.calls[1].kind, 's');
+    EXPECT_EQ(a.gestures.calls[2].kind, 'e');
+    EXPECT_EQ(a.gestures.calls[1].param, ParamIndex::Gate);
+    EXPECT_FLOAT_EQ(a.gestures.calls[1].value,
+                    lib::normalize(lib::spec_of(ParamIndex::Gate), -44.0));
+
+    // Space on a slider, letters and Control+Tab are the host's; Shift+Tab wraps round to the
+    // last chip, which Return presses.
+    a.gestures.calls.clear();
+    send_key(*a.window, XK_space);
+    send_key(*a.window, XK_a);
+    a.tick();
+    EXPECT_EQ(keys_at_host(), (std::vector<KeySym>{XK_space, XK_a}));
+    send_key(*a.window, XK_Tab, true);
+    a.tick();
+    send_key(*a.window, XK_Return);
+    a.tick();
+    EXPECT_TRUE(keys_at_host().empty());
+    ASSERT_EQ(a.gestures.calls.size(), 3u);
+    EXPECT_EQ(a.gestures.calls[1].param, ParamIndex::Thru);
+    EXPECT_FLOAT_EQ(a.gestures.calls[1].value, 1.0f);
+
+    // The focus ring is drawn around the focused chip.
+    const ProbedItem thru = a.item("chip:Pass audio through");
+    const Picture p = picture(*a.window);
+    const Rgb ring =
+        p.at(static_cast<int>((thru.min.x + thru.max.x) / 2), static_cast<int>(thru.min.y) - 2);
+    EXPECT_RGB_NEAR(ring, 0, 102, 134, 3);
 }
 
 TEST_F(WindowTest, OpensAndClosesManyTimes) {

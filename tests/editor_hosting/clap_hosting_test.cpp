@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <X11/keysym.h>
+
 namespace hummerlin::tests::hosting {
 namespace {
 
@@ -315,6 +317,56 @@ TEST_F(ClapHosting, ChipClicksReachTheHostAsGestures) {
     s = snapshot(child);
     EXPECT_RGB_NEAR(chip_fill(s, "+1"), rgb(editor::Colour::ChipSelected), 2);
     EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
+}
+
+// The three events of one gesture on `id`, the value within rounding of `value`.
+void expect_one_gesture(const std::vector<Seen>& seen, clap::clap_id id, double value) {
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].type, clap::CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(seen[1].type, clap::CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(seen[2].type, clap::CLAP_EVENT_PARAM_GESTURE_END);
+    for (const Seen& e : seen) {
+        EXPECT_EQ(e.id, id);
+    }
+    EXPECT_NEAR(seen[1].value, value, 1e-4);
+}
+
+TEST_F(ClapHosting, KeyboardReachesTheHostAsGestures) {
+    ClapPlugin a;
+    ASSERT_TRUE(a.open(parent()));
+    const Window child = editor_window();
+    run({a.hooks()}, 60ms);
+    // The window takes no keyboard by itself; keys under the pointer go on to the host.
+    EXPECT_NE(input_focus(), child);
+    key(child, XK_Tab);
+    run({a.hooks()}, 40ms);
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_Tab}));
+
+    // Clicked, it has the keyboard: Tab to the Gate slider, Right steps it by 1 dB, from -45 to
+    // -44 dB of its -70..-10 range (values travel normalised).
+    click(child, 450, 650);
+    run({a.hooks()}, 60ms);
+    EXPECT_EQ(input_focus(), child);
+    key(child, XK_Tab);
+    run({a.hooks()}, 40ms);
+    key(child, XK_Right);
+    run({a.hooks()}, 60ms);
+    clap::test::OutputList out;
+    a.flush(out);
+    expect_one_gesture(param_events(out), clap::test::GATE,
+                       26.0 / 60.0 * a.max_value(clap::test::GATE));
+
+    // Shift+Tab wraps round to "Pass audio through"; Space presses it; a letter is the host's.
+    key(child, XK_Tab, true);
+    run({a.hooks()}, 40ms);
+    key(child, XK_space);
+    key(child, XK_a);
+    run({a.hooks()}, 60ms);
+    out.clear();
+    a.flush(out);
+    expect_one_gesture(param_events(out), clap::test::THRU, a.max_value(clap::test::THRU));
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_a}));
+    a.close();
 }
 
 TEST_F(ClapHosting, ClosingDuringADragEndsTheGesture) {

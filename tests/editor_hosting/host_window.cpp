@@ -37,7 +37,8 @@ void HostWindow::SetUp() {
     }
     ASSERT_NE(display_, nullptr);
     parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1200, 1000, 0, 0, 0);
-    XSelectInput(display_, parent_, StructureNotifyMask);
+    // Keys too: the ones the editor does not use come back to the host's window.
+    XSelectInput(display_, parent_, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
     XMapWindow(display_, parent_);
     XEvent e;
     do {
@@ -160,6 +161,39 @@ void HostWindow::click(Window w, int x, int y) {
     move(w, x, y);
     press(w, x, y, true);
     press(w, x, y, false);
+}
+
+void HostWindow::key(Window w, unsigned long keysym, bool shift) {
+    for (const bool down : {true, false}) {
+        XEvent e{};
+        e.xkey.type = down ? KeyPress : KeyRelease;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(display_);
+        e.xkey.keycode = XKeysymToKeycode(display_, keysym);
+        e.xkey.state = shift ? ShiftMask : 0;
+        e.xkey.same_screen = True;
+        XSendEvent(display_, w, False, down ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XSync(display_, False);
+}
+
+std::vector<unsigned long> HostWindow::keys_at_host() {
+    XSync(display_, False);
+    std::vector<unsigned long> keys;
+    XEvent e;
+    while (XCheckTypedWindowEvent(display_, parent_, KeyPress, &e)) {
+        keys.push_back(XLookupKeysym(&e.xkey, 0));
+    }
+    while (XCheckTypedWindowEvent(display_, parent_, KeyRelease, &e)) {
+    }
+    return keys;
+}
+
+Window HostWindow::input_focus() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus;
 }
 
 Snapshot HostWindow::snapshot(Window w) const {

@@ -82,6 +82,14 @@ protected:
     void move(Window w, int x, int y, bool button_down = false);
     void press(Window w, int x, int y, bool down);
 
+    /// A key pressed and released, addressed to a window as the X server delivers keys to the
+    /// window with the keyboard or under the pointer; `keysym` is an X keysym (XK_Tab...).
+    void key(Window w, unsigned long keysym, bool shift = false);
+    /// Keysyms of the key presses that reached the host's own window since the last call.
+    std::vector<unsigned long> keys_at_host();
+    /// The window with the keyboard focus.
+    Window input_focus() const;
+
     Snapshot snapshot(Window w) const;
 
     Display* display_ = nullptr;

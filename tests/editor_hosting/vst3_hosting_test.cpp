@@ -13,6 +13,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <X11/keysym.h>
+
 namespace hummerlin::tests::hosting {
 namespace {
 
@@ -330,6 +332,54 @@ TEST_F(Vst3Hosting, ChipClicksReachTheComponentHandler) {
     s = snapshot(child);
     EXPECT_RGB_NEAR(chip_fill(s, "+1"), rgb(editor::Colour::ChipSelected), 2);
     EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
+}
+
+// One begin, perform and end on `id`, the value within rounding of `value`; then forgotten.
+void expect_one_edit(std::vector<ComponentHandler::Edit>& edits, Vst::ParamID id, double value) {
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, 'b');
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[2].kind, 'e');
+    for (const ComponentHandler::Edit& e : edits) {
+        EXPECT_EQ(e.id, id);
+    }
+    EXPECT_NEAR(edits[1].value, value, 1e-6);
+    edits.clear();
+}
+
+TEST_F(Vst3Hosting, KeyboardReachesTheComponentHandler) {
+    Vst3Plugin a;
+    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
+    const Window child = editor_window();
+    run({a.hooks()}, 60ms);
+    // The view takes no keyboard by itself; keys under the pointer go on to the host.
+    EXPECT_NE(input_focus(), child);
+    key(child, XK_Tab);
+    run({a.hooks()}, 40ms);
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_Tab}));
+    EXPECT_TRUE(a.handler.edits.empty());
+
+    // Clicked, it has the keyboard: Tab to the Gate slider; Left steps it down by 1 dB, from
+    // -45 to -46 dB of its -70..-10 range.
+    click(child, 450, 650);
+    run({a.hooks()}, 60ms);
+    EXPECT_EQ(input_focus(), child);
+    key(child, XK_Tab);
+    run({a.hooks()}, 40ms);
+    key(child, XK_Left);
+    run({a.hooks()}, 60ms);
+    expect_one_edit(a.handler.edits, GATE_ID, 24.0 / 60.0);
+
+    // Shift+Tab back round to "Pass audio through", Return presses it; a letter and Space on
+    // nothing the editor takes are the host's.
+    key(child, XK_Tab, true);
+    run({a.hooks()}, 40ms);
+    key(child, XK_Return);
+    key(child, XK_a);
+    run({a.hooks()}, 60ms);
+    expect_one_edit(a.handler.edits, THRU_ID, 1.0);
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_a}));
+    a.view->removed();
 }
 
 TEST_F(Vst3Hosting, RemovingDuringADragEndsTheEdit) {

@@ -201,6 +201,57 @@ TEST(WindowsEditor, ClicksReachTheEditorThroughWindowMessages) {
     inst.gui->destroy(inst.p);
 }
 
+TEST(WindowsEditor, KeysReachTheEditorOnceClickedAndTheRestGoToTheHost) {
+    HostWindow parent(800, 1000);
+    clap_test::TestHost host(false);
+    clap_test::Instance inst(host);
+    ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
+    clap::clap_window w{"win32", {}};
+    w.win32 = parent.hwnd();
+    ASSERT_TRUE(inst.gui->set_parent(inst.p, &w));
+    const HWND child = only_child(parent.hwnd());
+    ASSERT_NE(child, nullptr);
+    pump_messages(100);
+    keys_at_host();
+    EXPECT_NE(GetFocus(), child) << "opening takes no keyboard from the host";
+
+    // A click on the background below the footer takes the keyboard.
+    const LPARAM at = MAKELPARAM(450, 650);
+    PostMessageW(child, WM_MOUSEMOVE, 0, at);
+    PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(child, WM_LBUTTONUP, 0, at);
+    pump_messages(60);
+    EXPECT_EQ(GetFocus(), child);
+
+    // Tab to the Gate slider, Right steps it from -45 to -44 dB in one gesture; a letter is
+    // the host's.
+    auto press = [child](WPARAM vk) {
+        PostMessageW(child, WM_KEYDOWN, vk, 1);
+        PostMessageW(child, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+        pump_messages(60);
+    };
+    press(VK_TAB);
+    press(VK_RIGHT);
+    press('A');
+    EXPECT_EQ(keys_at_host(), (std::vector<WPARAM>{'A'}));
+    clap_test::OutputList out;
+    clap_test::InputList none;
+    inst.params->flush(inst.p, none.list(), out.list());
+    std::vector<std::uint16_t> kinds;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        kinds.push_back(out.header(i).type);
+        if (out.header(i).type == clap::CLAP_EVENT_PARAM_VALUE) {
+            const auto* e = out.as<clap::clap_event_param_value>(i);
+            EXPECT_EQ(e->param_id, clap_test::GATE);
+            EXPECT_NEAR(e->value, 26.0 / 60.0, 1e-4);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::uint16_t>{clap::CLAP_EVENT_PARAM_GESTURE_BEGIN,
+                                                 clap::CLAP_EVENT_PARAM_VALUE,
+                                                 clap::CLAP_EVENT_PARAM_GESTURE_END}));
+    inst.gui->destroy(inst.p);
+}
+
 // Opens the CLAP editor in a fresh host window, lets it draw and prints it.
 std::vector<std::uint8_t> clap_editor_picture() {
     HostWindow parent(800, 1000);

@@ -10,7 +10,15 @@ namespace {
 
 constexpr const wchar_t* CLASS_NAME = L"HummerlinTestHostWindow";
 
+std::vector<WPARAM>& keys_seen() {
+    static std::vector<WPARAM> keys;
+    return keys;
+}
+
 LRESULT CALLBACK host_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KEYDOWN) {
+        keys_seen().push_back(wparam);
+    }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -63,6 +71,12 @@ void put_chunk(std::vector<std::uint8_t>& file, const char* type,
 }
 
 } // namespace
+
+std::vector<WPARAM> keys_at_host() {
+    std::vector<WPARAM> keys;
+    keys.swap(keys_seen());
+    return keys;
+}
 
 HostWindow::HostWindow(int width, int height) {
     register_class();

@@ -30,6 +30,9 @@ private:
 /// Answers how many timer messages for `timers_of` (if given) went by.
 int pump_messages(int ms, HWND timers_of = nullptr);
 
+/// Virtual keys of the WM_KEYDOWN messages host windows received since the last call.
+std::vector<WPARAM> keys_at_host();
+
 /// The only child window of `parent`, or null when it has none or several.
 HWND only_child(HWND parent);
 std::wstring class_name(HWND hwnd);
