@@ -1,7 +1,7 @@
 // One editor frame: building ImGui's draw lists (CPU only), and a whole frame in a real X11
 // window with Mesa's software GL at 460 x 660 (build, render, present).
 
-#include "../tests/editor/x_server.hpp"
+#include "x_server.hpp"
 
 #include "editor/editor.hpp"
 #include "editor/editor_session.hpp"

@@ -1,7 +1,7 @@
 #include "host_window.hpp"
 
 #include "../editor/headless_editor.hpp"
-#include "../editor/x_server.hpp"
+#include "x_server.hpp"
 
 #include <X11/Xutil.h>
 

@@ -3,7 +3,7 @@
 
 #include "vst3_module.hpp"
 
-#include "../editor/x_server.hpp"
+#include "x_server.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
