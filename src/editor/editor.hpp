@@ -43,11 +43,6 @@ public:
     /// cannot be made. `gestures` must outlive the returned window, whose release closes it.
     std::unique_ptr<EditorWindow> open(std::uintptr_t parent, lib::ParameterGestures& gestures);
 
-    /// The editor reads every value each frame, so these notices need no work.
-    void parameter_value_changed(lib::ParamIndex) noexcept {}
-    void parameter_modulation_changed(lib::ParamIndex) noexcept {}
-    void parameter_values_changed() noexcept {}
-
     /// Typeface files to try instead of the standard ones (tools and tests).
     void set_typeface_paths(std::span<const char* const> paths) noexcept {
         typeface_paths_ = paths;

@@ -25,11 +25,11 @@ constexpr std::array<Cubic, 4> BODY = {{
 
 constexpr int STEPS_PER_SEGMENT = 12;
 
-constexpr std::uint32_t FIN = packed_rgb(47, 143, 104);
-constexpr std::uint32_t BODY_FILL = packed_rgb(55, 169, 124);
-constexpr std::uint32_t SHEEN = Rgba{164, 164, 164, 95}.packed();
-constexpr std::uint32_t EYE_WHITE = packed_rgb(255, 255, 255);
-constexpr std::uint32_t PUPIL = packed_rgb(8, 37, 48);
+constexpr std::uint32_t FIN = packed(Colour::LogoFin);
+constexpr std::uint32_t BODY_FILL = packed(Colour::LogoBody);
+constexpr std::uint32_t SHEEN = packed(Colour::LogoSheen);
+constexpr std::uint32_t EYE_WHITE = packed(Colour::LogoEyeWhite);
+constexpr std::uint32_t PUPIL = packed(Colour::LogoPupil);
 
 ImVec2 bezier(const Cubic& c, float t) {
     const float u = 1.0f - t;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 namespace hummerlin::editor {
@@ -21,19 +22,19 @@ constexpr float LOGO_SCALE = 0.95f;
 constexpr float METER_RADIUS = 10.0f;
 constexpr float PITCH_RADIUS = 12.0f;
 
-struct SliderRowSpec {
-    const char* name;
-    ParamIndex param;
+// The sliders, each named as hosts name its parameter. Confidence sits above the new-note
+// distance here, unlike the parameter list.
+constexpr std::array<ParamIndex, 5> DETECTION_ROWS = {
+    ParamIndex::Gate, ParamIndex::Conf, ParamIndex::Split, ParamIndex::Settle, ParamIndex::Rel,
 };
 
-// Confidence sits above the new-note distance here, unlike the parameter list.
-constexpr std::array<SliderRowSpec, 5> DETECTION_ROWS = {{
-    {"Gate", ParamIndex::Gate},
-    {"Pitch confidence", ParamIndex::Conf},
-    {"New-note distance", ParamIndex::Split},
-    {"Note settle", ParamIndex::Settle},
-    {"Release", ParamIndex::Rel},
-}};
+constexpr int OCTAVE_MIN = static_cast<int>(lib::spec_of(ParamIndex::Octave).min);
+constexpr int OCTAVE_MAX = static_cast<int>(lib::spec_of(ParamIndex::Octave).max);
+
+/// The name of a parameter as the editor shows it: the parameter table's.
+const char* name_of(ParamIndex p) noexcept {
+    return lib::spec_of(p).name.data(); // the table's names are literals, so terminated
+}
 
 void send(lib::ParameterGestures& gestures, ParamIndex param, float normalized) {
     gestures.begin_edit(param);
@@ -47,15 +48,31 @@ void draw_background(ImDrawList& painter) {
     const ImVec2 min(pos.x - 8.0f, pos.y - 8.0f);
     const ImVec2 max(pos.x + size.x + 8.0f, pos.y + size.y + 8.0f);
     const float ys = min.y + 0.45f * (max.y - min.y);
-    gradient_rect(painter, min, ImVec2(max.x, ys), BACKGROUND_TOP, BACKGROUND_SPLIT);
-    gradient_rect(painter, ImVec2(min.x, ys), max, BACKGROUND_SPLIT, BACKGROUND_BOTTOM);
+    gradient_rect(painter, min, ImVec2(max.x, ys), packed(Colour::BackgroundTop),
+                  packed(Colour::BackgroundSplit));
+    gradient_rect(painter, ImVec2(min.x, ys), max, packed(Colour::BackgroundSplit),
+                  packed(Colour::BackgroundBottom));
 }
 
 } // namespace
 
 const char* octave_label(int k) noexcept {
-    static constexpr std::array<const char*, 5> LABELS = {"-2", "-1", "0", "+1", "+2"};
-    return LABELS[static_cast<std::size_t>(std::clamp(k, -2, 2) + 2)];
+    // One label per octave of the parameter's range, with a sign on the shifts up.
+    using Label = std::array<char, 8>;
+    static const std::array<Label, OCTAVE_MAX - OCTAVE_MIN + 1> labels = [] {
+        std::array<Label, OCTAVE_MAX - OCTAVE_MIN + 1> out{};
+        for (int i = OCTAVE_MIN; i <= OCTAVE_MAX; ++i) {
+            Label& l = out[static_cast<std::size_t>(i - OCTAVE_MIN)];
+            char* at = l.data();
+            if (i > 0) {
+                *at++ = '+';
+            }
+            std::to_chars(at, l.data() + l.size() - 1, i); // the rest stays zero: terminated
+        }
+        return out;
+    }();
+    return labels[static_cast<std::size_t>(std::clamp(k, OCTAVE_MIN, OCTAVE_MAX) - OCTAVE_MIN)]
+        .data();
 }
 
 void draw_header(const FontSet& fonts) {
@@ -91,13 +108,13 @@ void draw_listening_card(const FontSet& fonts, const lib::MeterSnapshot& snapsho
     ImVec2 min = ImGui::GetItemRectMin();
     ImVec2 max = ImGui::GetItemRectMax();
     ItemProbe::record("meter", "level", min, max);
-    rounded_gradient(painter, min, max, METER_RADIUS, packed_rgb(201, 223, 239),
-                     packed_rgb(238, 248, 255));
+    rounded_gradient(painter, min, max, METER_RADIUS, packed(Colour::MeterTop),
+                     packed(Colour::MeterBottom));
     float bar_end = min.x;
     if (const auto h = meter_fill(snapshot.level_db); h && *h > 0.0f) {
         bar_end = min.x + *h * (max.x - min.x);
-        rounded_gradient(painter, min, max, METER_RADIUS, packed_rgb(44, 134, 90),
-                         packed_rgb(0, 66, 39), bar_end);
+        rounded_gradient(painter, min, max, METER_RADIUS, packed(Colour::LevelTop),
+                         packed(Colour::LevelBottom), bar_end);
     }
     gloss(painter, min, max, METER_RADIUS);
     outline_inside(painter, min, max, METER_RADIUS, packed(Colour::Outline));
@@ -118,8 +135,8 @@ void draw_listening_card(const FontSet& fonts, const lib::MeterSnapshot& snapsho
     min = ImGui::GetItemRectMin();
     max = ImGui::GetItemRectMax();
     ItemProbe::record("meter", "pitch", min, max);
-    rounded_gradient(painter, min, max, PITCH_RADIUS, packed_rgb(207, 238, 253),
-                     packed_rgb(233, 251, 255));
+    rounded_gradient(painter, min, max, PITCH_RADIUS, packed(Colour::PitchTop),
+                     packed(Colour::PitchBottom));
     outline_inside(painter, min, max, PITCH_RADIUS, packed(Colour::Outline));
     centred_text(painter, fonts, TextStyle::PitchReadout,
                  ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f),
@@ -149,7 +166,7 @@ void draw_mode_octave_row(const FontSet& fonts, const lib::ParameterSet& params,
     row.text(fonts, TextStyle::Octave, "OCTAVE");
 
     const lib::ParamSpec& spec = lib::spec_of(ParamIndex::Octave);
-    for (int k = -2; k <= 2; ++k) {
+    for (int k = OCTAVE_MIN; k <= OCTAVE_MAX; ++k) {
         row.next(CHIP_HEIGHT);
         if (chip_button(fonts, octave_label(k), octave == k, 34.0f) && k != octave) {
             send(gestures, ParamIndex::Octave, lib::normalize(spec, k));
@@ -162,12 +179,12 @@ void draw_toggle_row(const FontSet& fonts, const lib::ParameterSet& params,
     Row row(CHIP_HEIGHT);
     const bool bend = params[ParamIndex::Bend].value_b();
     row.next(CHIP_HEIGHT);
-    if (chip_button(fonts, "Pitch bend", bend, 92.0f)) {
+    if (chip_button(fonts, name_of(ParamIndex::Bend), bend, 92.0f)) {
         send(gestures, ParamIndex::Bend, bend ? 0.0f : 1.0f);
     }
     const bool thru = params[ParamIndex::Thru].value_b();
     row.next(CHIP_HEIGHT);
-    if (chip_button(fonts, "Pass audio through", thru, 140.0f)) {
+    if (chip_button(fonts, name_of(ParamIndex::Thru), thru, 140.0f)) {
         send(gestures, ParamIndex::Thru, thru ? 0.0f : 1.0f);
     }
 }
@@ -176,8 +193,8 @@ void draw_controls_card(const FontSet& fonts, const lib::ParameterSet& params,
                         lib::ParameterGestures& gestures) {
     widen_to_available();
     label(fonts, TextStyle::Title, "DETECTION");
-    for (const SliderRowSpec& row : DETECTION_ROWS) {
-        param_slider_row(fonts, row.name, row.param, params, gestures);
+    for (const ParamIndex param : DETECTION_ROWS) {
+        param_slider_row(fonts, name_of(param), param, params, gestures);
     }
     label(fonts, TextStyle::Hint, STRAY_NOTES_HINT);
     vertical_space(2.0f);

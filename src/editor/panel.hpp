@@ -20,11 +20,6 @@ inline constexpr const char* STRAY_NOTES_HINT =
 inline constexpr const char* BEND_RANGE_HINT = "Pitch bend needs the synth's bend range at \xC2\xB1"
                                                "2 semitones.";
 
-/// Background gradient stops: top, split (at 45 % of the height) and bottom.
-inline constexpr std::uint32_t BACKGROUND_TOP = packed_rgb(236, 248, 255);
-inline constexpr std::uint32_t BACKGROUND_SPLIT = packed_rgb(218, 240, 255);
-inline constexpr std::uint32_t BACKGROUND_BOTTOM = packed_rgb(181, 218, 241);
-
 /// The panel's contents, in the current ImGui window.
 void draw_panel(const FontSet& fonts, const lib::ParameterSet& params, const lib::MeterState& meter,
                 lib::ParameterGestures& gestures);
@@ -38,7 +33,8 @@ void draw_mode_octave_row(const FontSet& fonts, const lib::ParameterSet& params,
 void draw_toggle_row(const FontSet& fonts, const lib::ParameterSet& params,
                      lib::ParameterGestures& gestures);
 
-/// Label of the octave chip for `k`: "-2", "-1", "0", "+1", "+2".
+/// Label of the octave chip for `k` (limited to the parameter's range): "-2", "-1", "0", "+1",
+/// "+2".
 const char* octave_label(int k) noexcept;
 
 } // namespace hummerlin::editor

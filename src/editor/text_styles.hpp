@@ -28,26 +28,39 @@ enum class TextStyle : std::uint8_t {
 };
 
 struct TextStyleSpec {
+    TextStyle key;
     float size;
     Colour colour;
 };
 
 inline constexpr std::array<TextStyleSpec, 14> TEXT_STYLES = {{
-    {20.0f, Colour::Ink},
-    {12.5f, Colour::Muted},
-    {12.5f, Colour::Ink},
-    {12.5f, Colour::InkOn},
-    {12.0f, Colour::Muted},
-    {11.5f, Colour::Muted},
-    {11.0f, Colour::Muted},
-    {11.0f, Colour::Muted},
-    {11.0f, Colour::Muted},
-    {11.0f, Colour::Ink},
-    {11.0f, Colour::Ink},
-    {11.0f, Colour::Accent},
-    {10.5f, Colour::Muted},
-    {22.0f, Colour::Accent},
+    {TextStyle::ProductName, 20.0f, Colour::Ink},
+    {TextStyle::Subtitle, 12.5f, Colour::Muted},
+    {TextStyle::Chip, 12.5f, Colour::Ink},
+    {TextStyle::ChipSelected, 12.5f, Colour::InkOn},
+    {TextStyle::SliderName, 12.0f, Colour::Muted},
+    {TextStyle::Footer, 11.5f, Colour::Muted},
+    {TextStyle::Title, 11.0f, Colour::Muted},
+    {TextStyle::Hint, 11.0f, Colour::Muted},
+    {TextStyle::OutLabel, 11.0f, Colour::Muted},
+    {TextStyle::SliderValue, 11.0f, Colour::Ink},
+    {TextStyle::MeterCaption, 11.0f, Colour::Ink},
+    {TextStyle::Badge, 11.0f, Colour::Accent},
+    {TextStyle::Octave, 10.5f, Colour::Muted},
+    {TextStyle::PitchReadout, 22.0f, Colour::Accent},
 }};
+
+/// Every style has exactly its own row, so a look-up by the enum's value finds it.
+constexpr bool text_style_rows_in_key_order() noexcept {
+    for (std::size_t i = 0; i < TEXT_STYLES.size(); ++i) {
+        if (static_cast<std::size_t>(TEXT_STYLES[i].key) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(text_style_rows_in_key_order(), "each style row must sit at its style's value");
+static_assert(TEXT_STYLES.size() == static_cast<std::size_t>(TextStyle::PitchReadout) + 1);
 
 constexpr const TextStyleSpec& text_style(TextStyle s) noexcept {
     return TEXT_STYLES[static_cast<std::size_t>(s)];

@@ -1,8 +1,8 @@
 // The editor embedded in a host window under X11: the host's timer and fd watch drive it, a
 // loaded state asks the host to resize it, and destroy hands everything back.
 
-#include "x_server.hpp"
 #include "clap_test_host.hpp"
+#include "x_server.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // What a host sees when it scans the module and creates instances.
 
 #include "clap_test_host.hpp"
+#include "hummerlin_version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(ClapScan, DescriptorHoldsTheIdentity) {
     EXPECT_STREQ(d->id, "com.quillbarrowfern.hummerlin");
     EXPECT_STREQ(d->name, "Hummerlin");
     EXPECT_STREQ(d->vendor, "quillbarrowfern");
-    EXPECT_STREQ(d->version, "0.1.0");
+    EXPECT_EQ(std::string_view(d->version), PRODUCT_VERSION);
     EXPECT_STREQ(d->description, "Sing into a track, MIDI notes come out.");
     ASSERT_NE(d->url, nullptr);
     EXPECT_EQ(std::string_view(d->url).size(), 44u);

@@ -2,17 +2,14 @@
 // move a few bytes at a time, and streams that lie or fail.
 
 #include "clap_test_host.hpp"
+#include "state_documents.hpp"
 
 #include <gtest/gtest.h>
 
 namespace hummerlin::host::clap::test {
 namespace {
 
-constexpr std::string_view DEFAULTS =
-    R"({"version":"0.1.0","params":{"bass":{"bool":false},"bend":{"bool":false},)"
-    R"("conf":{"f32":0.5},"gate":{"f32":-45.0},"octave":{"i32":0},"rel":{"f32":53.0},)"
-    R"("settle":{"f32":32.0},"split":{"f32":80.0},"thru":{"bool":false}},)"
-    R"("fields":{"editor-state-2":"{\"size\":[460,660]}"}})";
+const std::string DEFAULTS = test_support::default_document();
 
 struct ClapState : ::testing::Test {
     TestHost host;

@@ -1,4 +1,5 @@
 #include "host/state_document.hpp"
+#include "state_documents.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,10 @@ namespace {
 
 using lib::ParamIndex;
 
-constexpr std::string_view DEFAULT_DOCUMENT =
-    R"({"version":"0.1.0","params":{"bass":{"bool":false},"bend":{"bool":false},)"
-    R"("conf":{"f32":0.5},"gate":{"f32":-45.0},"octave":{"i32":0},"rel":{"f32":53.0},)"
-    R"("settle":{"f32":32.0},"split":{"f32":80.0},"thru":{"bool":false}},)"
-    R"("fields":{"editor-state-2":"{\"size\":[460,660]}"}})";
+const std::string DEFAULT_DOCUMENT = test_support::default_document();
 
 std::string with_params(std::string_view params, std::string_view fields = "{}") {
-    return std::string(R"({"version":"0.1.0","params":)") + std::string(params) + R"(,"fields":)" +
-           std::string(fields) + "}";
+    return test_support::state_document(params, fields);
 }
 
 TEST(StateDocument, DefaultsAreWrittenByteForByte) {

@@ -1,5 +1,6 @@
 // What a host reads when it scans the module and creates instances, and the bus answers.
 
+#include "hummerlin_version.hpp"
 #include "vst3_module.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -50,13 +51,13 @@ TEST(Vst3Scan, FactoryInfoAndClassRecords) {
     EXPECT_EQ(c2.classFlags, 2u);
     EXPECT_STREQ(c2.subCategories, "Fx|Tools");
     EXPECT_STREQ(c2.vendor, "quillbarrowfern");
-    EXPECT_STREQ(c2.version, "0.1.0");
+    EXPECT_EQ(std::string_view(c2.version), PRODUCT_VERSION);
     EXPECT_STREQ(c2.sdkVersion, "VST 3.6.14");
     PClassInfoW cw;
     ASSERT_EQ(f3->getClassInfoUnicode(0, &cw), kResultOk);
     EXPECT_EQ(ascii(cw.name), "Hummerlin");
     EXPECT_EQ(ascii(cw.vendor), "quillbarrowfern");
-    EXPECT_EQ(ascii(cw.version), "0.1.0");
+    EXPECT_EQ(ascii(cw.version), PRODUCT_VERSION);
     EXPECT_EQ(ascii(cw.sdkVersion), "VST 3.6.14");
     EXPECT_STREQ(cw.subCategories, "Fx|Tools");
     EXPECT_EQ(f3->setHostContext(nullptr), kResultOk);

@@ -1,6 +1,7 @@
 // State through IComponent: the document byte for byte, loading from hostile streams, and
 // the same document moving between the VST3 and the CLAP face of the one module.
 
+#include "state_documents.hpp"
 #include "vst3_module.hpp"
 
 #include "host/clap/clap_abi.hpp"
@@ -13,11 +14,7 @@ namespace {
 
 namespace cl = hummerlin::host::clap;
 
-constexpr std::string_view DEFAULT_DOCUMENT =
-    R"({"version":"0.1.0","params":{"bass":{"bool":false},"bend":{"bool":false},)"
-    R"("conf":{"f32":0.5},"gate":{"f32":-45.0},"octave":{"i32":0},"rel":{"f32":53.0},)"
-    R"("settle":{"f32":32.0},"split":{"f32":80.0},"thru":{"bool":false}},)"
-    R"("fields":{"editor-state-2":"{\"size\":[460,660]}"}})";
+const std::string DEFAULT_DOCUMENT = test_support::default_document();
 
 std::string save(Plugin& p) {
     MemoryStream s;
