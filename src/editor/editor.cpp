@@ -29,6 +29,7 @@ std::unique_ptr<EditorWindow> Editor::open(std::uintptr_t parent,
     config.logical_size = size();
     config.scale_factor = scale_factor_;
     config.typeface_paths = typeface_paths_;
+    config.texts = texts_;
     return EditorWindow::open(config, params_, meter_, editor_state_, gestures);
 }
 

@@ -43,6 +43,10 @@ public:
     /// cannot be made. `gestures` must outlive the returned window, whose release closes it.
     std::unique_ptr<EditorWindow> open(std::uintptr_t parent, lib::ParameterGestures& gestures);
 
+    /// What the header and footer say of where the editor runs (the plug-in's by default), for
+    /// the next opening.
+    void set_panel_texts(const PanelTexts& texts) noexcept { texts_ = texts; }
+
     /// Typeface files to try instead of the standard ones (tools and tests).
     void set_typeface_paths(std::span<const char* const> paths) noexcept {
         typeface_paths_ = paths;
@@ -54,6 +58,7 @@ private:
     std::shared_ptr<lib::EditorState> editor_state_;
     float scale_factor_ = 1.0f;
     std::span<const char* const> typeface_paths_;
+    PanelTexts texts_ = PLUGIN_TEXTS;
 };
 
 /// The editor of one plug-in instance; its EditorState is the ParameterSet's.

@@ -18,7 +18,8 @@ void setup_editor(FontSet& fonts, float scale_factor, std::span<const char* cons
 }
 
 void draw_editor(const FontSet& fonts, const lib::ParameterSet& params,
-                 const lib::MeterState& meter, lib::ParameterGestures& gestures) {
+                 const lib::MeterState& meter, lib::ParameterGestures& gestures,
+                 const PanelTexts& texts) {
     const ImGuiIO& io = ImGui::GetIO();
     constexpr ImGuiWindowFlags PANEL_FLAGS =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
@@ -32,7 +33,7 @@ void draw_editor(const FontSet& fonts, const lib::ParameterSet& params,
     ImGui::Begin("##hummerlin", nullptr, PANEL_FLAGS);
     ImGui::PopStyleVar(3);
     sharpen_edges(*ImGui::GetWindowDrawList());
-    draw_panel(fonts, params, meter, gestures);
+    draw_panel(fonts, params, meter, gestures, texts);
     ImGui::End();
     // The shell draws a frame on every tick of the host's timer, so no repaint request is
     // needed here.

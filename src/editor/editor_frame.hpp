@@ -2,6 +2,7 @@
 // The two callbacks a window shell runs for the editor, on the thread that owns the window.
 
 #include "editor/fonts.hpp"
+#include "editor/panel_texts.hpp"
 
 #include "lib/meter_state.hpp"
 #include "lib/parameter_gestures.hpp"
@@ -20,6 +21,7 @@ void setup_editor(FontSet& fonts, float scale_factor,
 /// Once per frame, between ImGui::NewFrame() and ImGui::Render(): one borderless, unpadded
 /// panel filling the display with the editor's contents.
 void draw_editor(const FontSet& fonts, const lib::ParameterSet& params,
-                 const lib::MeterState& meter, lib::ParameterGestures& gestures);
+                 const lib::MeterState& meter, lib::ParameterGestures& gestures,
+                 const PanelTexts& texts = PLUGIN_TEXTS);
 
 } // namespace hummerlin::editor

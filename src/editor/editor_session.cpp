@@ -19,9 +19,10 @@ ContextScope::~ContextScope() {
 EditorSession::EditorSession(std::shared_ptr<const lib::ParameterSet> params,
                              std::shared_ptr<const lib::MeterState> meter,
                              lib::ParameterGestures& gestures, lib::EditorSize logical_size,
-                             float scale_factor, std::span<const char* const> typeface_paths)
-    : params_(std::move(params)), meter_(std::move(meter)), tracker_(gestures), size_(logical_size),
-      scale_factor_(scale_factor > 0.0f ? scale_factor : 1.0f) {
+                             float scale_factor, std::span<const char* const> typeface_paths,
+                             const PanelTexts& texts)
+    : params_(std::move(params)), meter_(std::move(meter)), tracker_(gestures), texts_(texts),
+      size_(logical_size), scale_factor_(scale_factor > 0.0f ? scale_factor : 1.0f) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
@@ -98,7 +99,7 @@ ImDrawData* EditorSession::one_frame(float delta_seconds) {
     focus_.begin_frame();
     {
         KeyboardFocus::FrameScope scope(focus_);
-        draw_editor(fonts_, *params_, *meter_, tracker_);
+        draw_editor(fonts_, *params_, *meter_, tracker_, texts_);
     }
     focus_.end_frame(io.MouseClicked[0]);
     ImGui::Render();

@@ -6,6 +6,7 @@
 #include "editor/fonts.hpp"
 #include "editor/gesture_tracker.hpp"
 #include "editor/keyboard_focus.hpp"
+#include "editor/panel_texts.hpp"
 
 #include "lib/editor_state.hpp"
 #include "lib/meter_state.hpp"
@@ -34,7 +35,8 @@ public:
     EditorSession(std::shared_ptr<const lib::ParameterSet> params,
                   std::shared_ptr<const lib::MeterState> meter, lib::ParameterGestures& gestures,
                   lib::EditorSize logical_size, float scale_factor,
-                  std::span<const char* const> typeface_paths = TYPEFACE_PATHS);
+                  std::span<const char* const> typeface_paths = TYPEFACE_PATHS,
+                  const PanelTexts& texts = PLUGIN_TEXTS);
     /// Ends any gesture still open, then destroys the context.
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<const lib::ParameterSet> params_;
     std::shared_ptr<const lib::MeterState> meter_;
     GestureTracker tracker_;
+    PanelTexts texts_;
     lib::EditorSize size_;
     float scale_factor_;
     FontSet fonts_;

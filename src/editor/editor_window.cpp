@@ -33,9 +33,9 @@ std::unique_ptr<EditorWindow> EditorWindow::open(const WindowConfig& config,
     const std::span<const char* const> paths = config.typeface_paths.empty()
                                                    ? std::span<const char* const>(TYPEFACE_PATHS)
                                                    : config.typeface_paths;
-    window->session_ =
-        std::make_unique<EditorSession>(std::move(params), std::move(meter), gestures,
-                                        config.logical_size, config.scale_factor, paths);
+    window->session_ = std::make_unique<EditorSession>(std::move(params), std::move(meter),
+                                                       gestures, config.logical_size,
+                                                       config.scale_factor, paths, config.texts);
     if (!window->platform_->make_current()) {
         return nullptr;
     }

@@ -27,6 +27,7 @@
 // before, so hosts drawing with GL on the same thread are unaffected.
 
 #include "editor/editor_session.hpp"
+#include "editor/panel_texts.hpp"
 
 #include "lib/editor_state.hpp"
 #include "lib/meter_state.hpp"
@@ -60,6 +61,7 @@ struct WindowConfig {
     lib::EditorSize logical_size = lib::EditorState::DEFAULT_SIZE;
     float scale_factor = 1.0f;
     std::span<const char* const> typeface_paths; // empty: the standard ones
+    PanelTexts texts = PLUGIN_TEXTS;
 };
 
 class EditorWindow {

@@ -75,7 +75,7 @@ const char* octave_label(int k) noexcept {
         .data();
 }
 
-void draw_header(const FontSet& fonts) {
+void draw_header(const FontSet& fonts, const char* badge) {
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     Row row(std::max(30.0f, Row::text_height(fonts, TextStyle::ProductName)));
 
@@ -89,12 +89,12 @@ void draw_header(const FontSet& fonts) {
     ImGui::Dummy(ImVec2(44.0f, 20.0f));
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
-    ItemProbe::record("badge", "VST", min, max);
+    ItemProbe::record("badge", badge, min, max);
     fill_rounded(painter, min, max, 10.0f, packed(Colour::Field));
     gloss(painter, min, max, 10.0f);
     outline_inside(painter, min, max, 10.0f, packed(Colour::Outline));
     centred_text(painter, fonts, TextStyle::Badge,
-                 ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), "VST");
+                 ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), badge);
 }
 
 void draw_listening_card(const FontSet& fonts, const lib::MeterSnapshot& snapshot) {
@@ -204,17 +204,17 @@ void draw_controls_card(const FontSet& fonts, const lib::ParameterSet& params,
 }
 
 void draw_panel(const FontSet& fonts, const lib::ParameterSet& params, const lib::MeterState& meter,
-                lib::ParameterGestures& gestures) {
+                lib::ParameterGestures& gestures, const PanelTexts& texts) {
     draw_background(*ImGui::GetWindowDrawList());
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 8.0f));
-    draw_header(fonts);
-    label(fonts, TextStyle::Subtitle, SUBTITLE);
+    draw_header(fonts, texts.badge);
+    label(fonts, TextStyle::Subtitle, texts.subtitle);
     vertical_space(2.0f);
     const lib::MeterSnapshot snapshot = meter.snapshot();
     card_frame([&] { draw_listening_card(fonts, snapshot); });
     card_frame([&] { draw_controls_card(fonts, params, gestures); });
     vertical_space(2.0f);
-    label(fonts, TextStyle::Footer, FOOTER);
+    label(fonts, TextStyle::Footer, texts.footer);
     ImGui::PopStyleVar();
 }
 

@@ -3,6 +3,7 @@
 // subtitle, listening card, controls card and footer.
 
 #include "editor/fonts.hpp"
+#include "editor/panel_texts.hpp"
 
 #include "lib/meter_state.hpp"
 #include "lib/parameter_gestures.hpp"
@@ -11,10 +12,6 @@
 namespace hummerlin::editor {
 
 inline constexpr const char* PRODUCT_NAME = "Hummerlin";
-inline constexpr const char* SUBTITLE = "Sing into this track. MIDI notes come out.";
-inline constexpr const char* FOOTER =
-    "Add a synth after this plugin in this track's FX chain. Arm, monitor, sing.\n"
-    "Set Record: output (MIDI) to keep the notes for editing.";
 inline constexpr const char* STRAY_NOTES_HINT =
     "Stray notes: raise Gate, Pitch confidence and Note settle.";
 inline constexpr const char* BEND_RANGE_HINT = "Pitch bend needs the synth's bend range at \xC2\xB1"
@@ -22,9 +19,9 @@ inline constexpr const char* BEND_RANGE_HINT = "Pitch bend needs the synth's ben
 
 /// The panel's contents, in the current ImGui window.
 void draw_panel(const FontSet& fonts, const lib::ParameterSet& params, const lib::MeterState& meter,
-                lib::ParameterGestures& gestures);
+                lib::ParameterGestures& gestures, const PanelTexts& texts = PLUGIN_TEXTS);
 
-void draw_header(const FontSet& fonts);
+void draw_header(const FontSet& fonts, const char* badge);
 void draw_listening_card(const FontSet& fonts, const lib::MeterSnapshot& snapshot);
 void draw_controls_card(const FontSet& fonts, const lib::ParameterSet& params,
                         lib::ParameterGestures& gestures);

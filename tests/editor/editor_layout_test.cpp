@@ -201,5 +201,18 @@ TEST(FishLogo, OutlineHasFortyNinePointsClosedAndSymmetric) {
     }
 }
 
+// The program of its own (hummerlin-live) has no track or plug-in chain to speak of: its
+// header and footer say so, and nothing moves.
+TEST(Layout, StandaloneTextsTakeThePluginsPlaces) {
+    HeadlessEditor plugin;
+    HeadlessEditor standalone(lib::EditorState::DEFAULT_SIZE, {}, STANDALONE_TEXTS);
+    const ProbedItem vst = plugin.item("badge:VST");
+    const ProbedItem jack = standalone.item("badge:JACK");
+    EXPECT_EQ(vst.min.x, jack.min.x);
+    EXPECT_EQ(vst.max.y, jack.max.y);
+    EXPECT_FALSE(standalone.probe.find("badge:VST"));
+    EXPECT_EQ(plugin.item("card:content").min.y, standalone.item("card:content").min.y);
+}
+
 } // namespace
 } // namespace hummerlin::editor

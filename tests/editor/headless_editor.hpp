@@ -51,13 +51,14 @@ private:
 class HeadlessEditor {
 public:
     explicit HeadlessEditor(lib::EditorSize size = lib::EditorState::DEFAULT_SIZE,
-                            std::span<const char* const> typeface_paths = {})
+                            std::span<const char* const> typeface_paths = {},
+                            const PanelTexts& texts = PLUGIN_TEXTS)
         : params(std::make_shared<lib::ParameterSet>()), meter(std::make_shared<lib::MeterState>()),
           gestures(*params),
-          session(std::make_unique<EditorSession>(params, meter, gestures, size, 1.0f,
-                                                  typeface_paths.empty()
-                                                      ? std::span<const char* const>(NO_TYPEFACE)
-                                                      : typeface_paths)) {
+          session(std::make_unique<EditorSession>(
+              params, meter, gestures, size, 1.0f,
+              typeface_paths.empty() ? std::span<const char* const>(NO_TYPEFACE) : typeface_paths,
+              texts)) {
         ContextScope scope(session->context());
         ItemProbe::install(&probe);
     }

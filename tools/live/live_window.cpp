@@ -109,6 +109,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(std::shared_ptr<lib::ParameterSet> 
         error = "cannot create the editor";
         return nullptr;
     }
+    state->editor->set_panel_texts(editor::STANDALONE_TEXTS); // no track, no plug-in chain
     const editor::PhysicalSize size = state->editor->physical_size();
     if (size.width <= 0 || size.height <= 0 || size.width > 16384 || size.height > 16384) {
         error = "the saved editor size is unusable";
