@@ -313,6 +313,7 @@ public:
     Vst::IAudioProcessor* processor() const noexcept { return processor_; }
     Vst::IEditController* controller() const noexcept { return controller_; }
     Vst3ComponentHandler& handler() noexcept { return handler_; }
+    const Vst3ComponentHandler& handler() const noexcept { return handler_; }
     /// The object behind the interfaces, for the editor's gesture path.
     host::vst3::Instance& instance() const noexcept;
 
