@@ -14,6 +14,8 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
+#include <algorithm>
+
 #include <X11/keysym.h>
 
 namespace hummerlin::tests::hosting {
@@ -22,67 +24,16 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Steinberg;
 
-/// The host's component handler, recording the edits the editor reports.
-class ComponentHandler final : public Vst::IComponentHandler {
-public:
-    struct Edit {
-        char kind; // 'b', 'p', 'e'
-        Vst::ParamID id;
-        double value;
-        friend bool operator==(const Edit&, const Edit&) = default;
-    };
-    std::vector<Edit> edits;
-
-    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) ||
-            same_iid(interface_id, Vst::IComponentHandler_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    HOST_OBJECT_REFCOUNT
-
-    tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
-        edits.push_back({'b', id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
-        edits.push_back({'p', id, v});
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID id) override {
-        edits.push_back({'e', id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
-
 std::vector<ComponentHandler::Edit> one_edit(Vst::ParamID id, double value) {
     return {{'b', id, 0.0}, {'p', id, value}, {'e', id, 0.0}};
 }
 
 /// Mono blocks through IAudioProcessor::process, with optional parameter changes.
-void process(Plugin& p, std::vector<float>& in, Vst::IParameterChanges* changes = nullptr) {
-    std::vector<float> out(in.size());
-    float* in_ptr = in.data();
-    float* out_ptr = out.data();
-    Vst::AudioBusBuffers inputs{};
-    inputs.numChannels = 1;
-    inputs.channelBuffers32 = &in_ptr;
-    Vst::AudioBusBuffers outputs{};
-    outputs.numChannels = 1;
-    outputs.channelBuffers32 = &out_ptr;
-    Vst::ProcessData data{};
-    data.numSamples = static_cast<int32>(in.size());
-    data.numInputs = 1;
-    data.inputs = &inputs;
-    data.numOutputs = 1;
-    data.outputs = &outputs;
-    data.inputParameterChanges = changes;
-    EXPECT_EQ(p.processor->process(data), kResultOk);
+void process(Plugin& p, const std::vector<float>& in, Vst::IParameterChanges* changes = nullptr) {
+    Block b(static_cast<int32>(in.size()));
+    std::copy(in.begin(), in.end(), b.in.begin());
+    b.data.inputParameterChanges = changes;
+    EXPECT_EQ(p.processor->process(b.data), kResultOk);
 }
 
 /// One plug-in instance, a view of it and the host's frame around the view.
@@ -161,10 +112,7 @@ public:
                   kResultOk);
     }
     void activate() override { a_.plugin.start(); }
-    void process(const std::vector<float>& in) override {
-        std::vector<float> samples = in;
-        hosting::process(a_.plugin, samples);
-    }
+    void process(const std::vector<float>& in) override { hosting::process(a_.plugin, in); }
 
 private:
     Vst3Plugin a_;

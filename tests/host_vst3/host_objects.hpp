@@ -1,9 +1,12 @@
 #pragma once
 // The host's side of the VST3 interfaces, as small objects a test owns on its stack: a memory
-// stream with injectable faults, an event list, parameter change queues and a plug frame.
+// stream with injectable faults, an event list, parameter change queues, a block's buffers, a
+// component handler that records the edits it is told of, and a plug frame.
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -190,6 +193,67 @@ public:
     Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override {
         return nullptr;
     }
+};
+
+/// Mono in, mono out buffers of one block and the ProcessData pointing at them.
+struct Block {
+    explicit Block(int32 n, bool in_place = false)
+        : in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n)) {
+        in_ptr = in.data();
+        out_ptr = in_place ? in.data() : out.data();
+        inputs.numChannels = 1;
+        inputs.channelBuffers32 = &in_ptr;
+        outputs.numChannels = 1;
+        outputs.channelBuffers32 = &out_ptr;
+        data.numSamples = n;
+        data.numInputs = 1;
+        data.inputs = &inputs;
+        data.numOutputs = 1;
+        data.outputs = &outputs;
+    }
+    std::vector<float> in, out;
+    float* in_ptr;
+    float* out_ptr;
+    Vst::AudioBusBuffers inputs, outputs;
+    Vst::ProcessData data;
+};
+
+/// The host's component handler, recording the edits the editor reports.
+class ComponentHandler final : public Vst::IComponentHandler {
+public:
+    struct Edit {
+        char kind; // 'b', 'p', 'e'
+        Vst::ParamID id;
+        double value;
+        friend bool operator==(const Edit&, const Edit&) = default;
+    };
+    std::vector<Edit> edits;
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) ||
+            same_iid(interface_id, Vst::IComponentHandler_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
+        edits.push_back({'b', id, 0.0});
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
+        edits.push_back({'p', id, v});
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override {
+        edits.push_back({'e', id, 0.0});
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
 };
 
 /// A plug frame, optionally offering the Linux run loop.

@@ -11,29 +11,6 @@
 namespace hummerlin::tests {
 namespace {
 
-/// Mono in, mono out buffers of one block and the ProcessData pointing at them.
-struct Block {
-    explicit Block(int32 n, bool in_place = false)
-        : in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n)) {
-        in_ptr = in.data();
-        out_ptr = in_place ? in.data() : out.data();
-        inputs.numChannels = 1;
-        inputs.channelBuffers32 = &in_ptr;
-        outputs.numChannels = 1;
-        outputs.channelBuffers32 = &out_ptr;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.inputs = &inputs;
-        data.numOutputs = 1;
-        data.outputs = &outputs;
-    }
-    std::vector<float> in, out;
-    float* in_ptr;
-    float* out_ptr;
-    Vst::AudioBusBuffers inputs, outputs;
-    Vst::ProcessData data;
-};
-
 /// Runs a 440 Hz sine of amplitude 0.5 at 48 kHz through blocks of `block` samples for
 /// `total` samples; returns the events with their absolute sample positions.
 std::vector<std::pair<std::int64_t, Vst::Event>> sing(Plugin& p, int32 block, std::int64_t total,
