@@ -34,13 +34,13 @@ public:
         plugin_.plugin()->deactivate(plugin_.plugin());
         return true;
     }
-    void set_processing(bool on) override {
+    bool set_processing(bool on) override {
         const clap::clap_plugin* p = plugin_.plugin();
         if (on) {
-            p->start_processing(p);
-        } else {
-            p->stop_processing(p);
+            return p->start_processing(p);
         }
+        p->stop_processing(p);
+        return true;
     }
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         const host::HostParam& hp = host::host_param(param);
@@ -135,7 +135,9 @@ public:
         return plugin_.activate(rate, static_cast<std::int32_t>(max_block), channels);
     }
     bool deactivate() override { return plugin_.component()->setActive(false) == kResultOk; }
-    void set_processing(bool on) override { plugin_.processor()->setProcessing(on); }
+    bool set_processing(bool on) override {
+        return plugin_.processor()->setProcessing(on) == kResultOk;
+    }
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         changes_.add(host::host_param(param).id, static_cast<int32>(time), normalized);
     }

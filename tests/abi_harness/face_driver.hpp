@@ -68,15 +68,12 @@ public:
     virtual bool activate_only(double rate, std::uint32_t max_block, std::uint32_t channels) = 0;
     /// False when the plug-in refuses.
     virtual bool deactivate() = 0;
-    /// Starts or stops processing, as a host's audio thread does around its blocks.
-    virtual void set_processing(bool on) = 0;
+    /// Starts or stops processing, as a host's audio thread does around its blocks; false when
+    /// the plug-in refuses.
+    virtual bool set_processing(bool on) = 0;
     /// Activates and starts processing.
     bool activate(double rate, std::uint32_t max_block, std::uint32_t channels = 1) {
-        if (!activate_only(rate, max_block, channels)) {
-            return false;
-        }
-        set_processing(true);
-        return true;
+        return activate_only(rate, max_block, channels) && set_processing(true);
     }
     /// Stops processing and deactivates; false when the plug-in refuses to deactivate.
     bool stop() {
