@@ -9,6 +9,8 @@
 #include "host/clap/clap_instance.hpp"
 #include "host/vst3/instance.hpp"
 
+#include "../host_vst3/host_objects.hpp"
+
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -214,23 +216,6 @@ private:
     uint32 PLUGIN_API release() override {                                                         \
         return static_cast<uint32>(--refs);                                                        \
     }
-
-/// An in-memory stream; reads hand out at most `max_read` bytes per call.
-class Vst3Stream final : public IBStream {
-public:
-    Vst3Stream() = default;
-    explicit Vst3Stream(std::string bytes) : data(std::move(bytes)) {}
-    std::string data;
-    std::int64_t pos = 0;
-    std::int32_t max_read = 0x7FFFFFFF;
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    tresult PLUGIN_API read(void* buffer, int32 num_bytes, int32* num_read) override;
-    tresult PLUGIN_API write(void* buffer, int32 num_bytes, int32* num_written) override;
-    tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override;
-    tresult PLUGIN_API tell(int64* p) override;
-};
 
 class Vst3ParamQueue final : public Vst::IParamValueQueue {
 public:

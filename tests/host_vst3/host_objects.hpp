@@ -10,6 +10,8 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -33,8 +35,10 @@ inline bool same_iid(const TUID a, const TUID b) {
     return std::memcmp(a, b, sizeof(TUID)) == 0;
 }
 
-/// An in-memory IBStream. Faults: a size that lies about the end, a read that fails after a
-/// given number of bytes, a position that cannot be told.
+/// An in-memory IBStream. Reads hand out at most `max_read` bytes per call. Faults: a size
+/// that lies about the end, a read that fails after a given number of bytes, a position that
+/// cannot be told. Bad arguments (a negative length, a null buffer, a seek before the start)
+/// are refused, as a careful host's stream does.
 class MemoryStream final : public IBStream {
 public:
     MemoryStream() = default;
@@ -42,6 +46,7 @@ public:
 
     std::string data;
     std::int64_t pos = 0;
+    std::int32_t max_read = 0x7FFFFFFF;
     std::int64_t claimed_end = -1;      // >= 0: what seek(end) reports instead of the size
     std::int64_t fail_reads_after = -1; // >= 0: reads past this many bytes fail
     bool fail_tell = false;
@@ -61,7 +66,7 @@ public:
 
     tresult PLUGIN_API read(void* buffer, int32 num_bytes, int32* num_read) override {
         largest_read = std::max<std::int64_t>(largest_read, num_bytes);
-        std::int64_t n = std::min<std::int64_t>(num_bytes, size() - pos);
+        std::int64_t n = std::min<std::int64_t>({num_bytes, max_read, size() - pos});
         if (fail_reads_after >= 0 && pos + n > fail_reads_after) {
             if (num_read) {
                 *num_read = 0;
@@ -69,7 +74,9 @@ public:
             return kResultFalse;
         }
         n = std::max<std::int64_t>(n, 0);
-        std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+        if (n > 0) {
+            std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+        }
         pos += n;
         if (num_read) {
             *num_read = static_cast<int32>(n);
@@ -78,8 +85,14 @@ public:
     }
     tresult PLUGIN_API write(void* buffer, int32 num_bytes, int32* num_written) override {
         ++write_calls;
-        data.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(num_bytes),
-                     static_cast<const char*>(buffer), static_cast<std::size_t>(num_bytes));
+        if (num_bytes < 0 || buffer == nullptr) {
+            return kInvalidArgument;
+        }
+        const auto at = static_cast<std::size_t>(pos);
+        if (data.size() < at + static_cast<std::size_t>(num_bytes)) {
+            data.resize(at + static_cast<std::size_t>(num_bytes));
+        }
+        std::memcpy(data.data() + at, buffer, static_cast<std::size_t>(num_bytes));
         pos += num_bytes;
         if (num_written) {
             *num_written = num_bytes;
@@ -89,6 +102,9 @@ public:
     tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override {
         const std::int64_t end = claimed_end >= 0 ? claimed_end : size();
         const std::int64_t base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos : end;
+        if (base + to < 0) {
+            return kResultFalse;
+        }
         pos = base + to;
         if (result) {
             *result = pos;
@@ -96,6 +112,9 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API tell(int64* p) override {
+        if (p == nullptr) {
+            return kInvalidArgument;
+        }
         if (fail_tell) {
             return kResultFalse;
         }
