@@ -317,27 +317,6 @@ Vst::IParamValueQueue* PLUGIN_API Vst3ParamChanges::addParameterData(const Vst::
     return &q;
 }
 
-tresult PLUGIN_API Vst3EventList::queryInterface(const TUID query_iid, void** obj) {
-    return answer_query(this, query_iid, Vst::IEventList_iid, obj);
-}
-
-tresult PLUGIN_API Vst3EventList::getEvent(int32 index, Vst::Event& e) {
-    if (index < 0 || index >= count) {
-        return kInvalidArgument;
-    }
-    e = events[static_cast<std::size_t>(index)];
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3EventList::addEvent(Vst::Event& e) {
-    if (count >= CAPACITY) {
-        ++dropped;
-        return kResultFalse;
-    }
-    events[static_cast<std::size_t>(count++)] = e;
-    return kResultOk;
-}
-
 tresult PLUGIN_API Vst3ComponentHandler::queryInterface(const TUID query_iid, void** obj) {
     return answer_query(this, query_iid, Vst::IComponentHandler_iid, obj);
 }

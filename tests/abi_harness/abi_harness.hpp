@@ -253,22 +253,6 @@ public:
                                                        int32& index) override;
 };
 
-class Vst3EventList final : public Vst::IEventList {
-public:
-    static constexpr int32 CAPACITY = 8192;
-    Vst3EventList() : events(CAPACITY) {}
-    std::vector<Vst::Event> events;
-    int32 count = 0;
-    int32 dropped = 0;
-    void clear() noexcept { count = 0; }
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    int32 PLUGIN_API getEventCount() override { return count; }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override;
-    tresult PLUGIN_API addEvent(Vst::Event& e) override;
-};
-
 /// Counts gestures; when `forward` is set, posts every performed value there (slot = position
 /// in the parameter map), as a host passes them on to the processor.
 class Vst3ComponentHandler final : public Vst::IComponentHandler {

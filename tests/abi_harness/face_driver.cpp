@@ -154,7 +154,7 @@ public:
         r.output_flagged_silent = (out_silence & 1) != 0;
         return r;
     }
-    std::size_t event_count() const override { return static_cast<std::size_t>(events_.count); }
+    std::size_t event_count() const override { return events_.events.size(); }
     HostEvent event(std::size_t i) const override { return to_host_event(events_.events[i]); }
     void reset() override {
         plugin_.processor()->setProcessing(false);
@@ -211,7 +211,7 @@ private:
 
     Vst3Plugin plugin_;
     Vst3ParamChanges changes_;
-    Vst3EventList events_;
+    tests::EventList events_;
 };
 
 } // namespace

@@ -126,9 +126,16 @@ private:
     std::int64_t size() const { return static_cast<std::int64_t>(data.size()); }
 };
 
+/// The events a plug-in adds, in order. Storage for CAPACITY events is taken when the list
+/// is made, so adding (on a host's audio thread) allocates nothing; beyond it events are
+/// refused and counted.
 class EventList final : public Vst::IEventList {
 public:
+    static constexpr std::size_t CAPACITY = 8192;
+    EventList() { events.reserve(CAPACITY); }
     std::vector<Vst::Event> events;
+    int dropped = 0;
+    void clear() noexcept { events.clear(); }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
         if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, Vst::IEventList_iid)) {
@@ -150,6 +157,10 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addEvent(Vst::Event& e) override {
+        if (events.size() >= CAPACITY) {
+            ++dropped;
+            return kResultFalse;
+        }
         events.push_back(e);
         return kResultOk;
     }

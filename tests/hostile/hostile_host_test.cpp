@@ -195,7 +195,7 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
     ASSERT_TRUE(plugin.activate(44100.0, MAX_BLOCK, 2));
     plugin.processor()->setProcessing(true);
     AudioBuffers buffers(2, MAX_BLOCK);
-    Vst3EventList out;
+    tests::EventList out;
     Vst::ProcessContext context{};
     for (const std::int32_t n : {0, 1, 7, 511, 513, 8192}) {
         for (int mask = 0; mask < 32; ++mask) {
@@ -225,8 +225,8 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
             }
             const tresult r = plugin.processor()->process(d);
             ASSERT_TRUE(r == kResultOk || r == kResultFalse) << n << " " << mask;
-            for (int32 i = 0; i < out.count; ++i) {
-                const auto offset = out.events[static_cast<std::size_t>(i)].sampleOffset;
+            for (const Vst::Event& e : out.events) {
+                const auto offset = e.sampleOffset;
                 ASSERT_TRUE(offset >= 0 && offset < std::max(d.numSamples, 1));
             }
         }
@@ -275,7 +275,7 @@ TEST(HostileHost, TenThousandCallsFromASecondThread) {
     std::thread audio([&] {
         AudioBuffers buffers(2, MAX_BLOCK);
         ClapOutputEvents clap_out;
-        Vst3EventList vst3_out;
+        tests::EventList vst3_out;
         p->start_processing(p);
         vst3_face.processor()->setProcessing(true);
         std::uint64_t t = 0;
