@@ -217,42 +217,6 @@ private:
         return static_cast<uint32>(--refs);                                                        \
     }
 
-class Vst3ParamQueue final : public Vst::IParamValueQueue {
-public:
-    static constexpr int32 CAPACITY = 64;
-    Vst::ParamID id = 0;
-    int32 count = 0;
-    int32 failing_point = -1; // getPoint refuses this index
-    std::array<std::pair<int32, Vst::ParamValue>, CAPACITY> points{};
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return count; }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override;
-    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override;
-};
-
-class Vst3ParamChanges final : public Vst::IParameterChanges {
-public:
-    static constexpr int32 CAPACITY = 32;
-    int32 count = 0;
-    /// Queue slots handed out as null pointers (a broken host).
-    std::array<bool, CAPACITY> null_queue{};
-    std::array<Vst3ParamQueue, CAPACITY> queues{};
-
-    void clear() noexcept;
-    /// Appends a point to the queue of `id`, making the queue when needed; false when full.
-    bool add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept;
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    int32 PLUGIN_API getParameterCount() override { return count; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id,
-                                                       int32& index) override;
-};
-
 /// Counts gestures; when `forward` is set, posts every performed value there (slot = position
 /// in the parameter map), as a host passes them on to the processor.
 class Vst3ComponentHandler final : public Vst::IComponentHandler {

@@ -210,7 +210,7 @@ private:
     }
 
     Vst3Plugin plugin_;
-    Vst3ParamChanges changes_;
+    tests::ParamChanges changes_;
     tests::EventList events_;
 };
 

@@ -200,9 +200,8 @@ TEST_F(Vst3Hosting, ChipClicksReachTheComponentHandler) {
     run({a.hooks()}, 80ms);
     EXPECT_EQ(a.handler.edits, one_edit(OCTAVE_ID, 0.75));
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.5);
-    ParamQueue queue(OCTAVE_ID, {{0, 0.75}});
     ParamChanges changes;
-    changes.queues.push_back(&queue);
+    changes.add(OCTAVE_ID, 0, 0.75);
     std::vector<float> in(256, 0.0f);
     process(a.plugin, in, &changes);
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.75);

@@ -31,7 +31,7 @@ constexpr std::array<double, 6> RATES = {44100.0, 48000.0, 8000.0, 96000.0, 3840
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hummerlin::fuzz::FuzzInput in(data, size);
     static AudioBuffers buffers(4, MAX_SAMPLES);
-    static Vst3ParamChanges changes;
+    static hummerlin::tests::ParamChanges changes;
     static hummerlin::tests::EventList out;
 
     // One active instance per set-up, kept across inputs (activation is the slow part); each

@@ -11,6 +11,7 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -166,13 +167,14 @@ public:
     }
 };
 
+/// One parameter's points in a block, in fixed storage.
 class ParamQueue final : public Vst::IParamValueQueue {
 public:
-    ParamQueue(Vst::ParamID param, std::vector<std::pair<int32, double>> pts)
-        : id(param), points(std::move(pts)) {}
-    Vst::ParamID id;
-    std::vector<std::pair<int32, double>> points;
-    int failing_point = -1; // getPoint fails for this index
+    static constexpr int32 CAPACITY = 64;
+    Vst::ParamID id = 0;
+    int32 count = 0;
+    int32 failing_point = -1; // getPoint refuses this index
+    std::array<std::pair<int32, Vst::ParamValue>, CAPACITY> points{};
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
         if (same_iid(interface_id, FUnknown_iid) ||
@@ -187,21 +189,45 @@ public:
     HOST_OBJECT_REFCOUNT
 
     Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+    int32 PLUGIN_API getPointCount() override { return count; }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override {
-        if (index < 0 || index >= getPointCount() || index == failing_point) {
+        if (index < 0 || index >= count || index == failing_point) {
             return kResultFalse;
         }
         offset = points[static_cast<std::size_t>(index)].first;
         value = points[static_cast<std::size_t>(index)].second;
         return kResultOk;
     }
-    tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override {
+        if (count >= CAPACITY) {
+            return kResultFalse;
+        }
+        points[static_cast<std::size_t>(count)] = {offset, value};
+        index = count++;
+        return kResultOk;
+    }
 };
 
+/// A block's parameter changes in fixed storage, so a host's audio thread fills them without
+/// allocating. Queue slots can be handed out as null pointers, as broken hosts have done.
 class ParamChanges final : public Vst::IParameterChanges {
 public:
-    std::vector<ParamQueue*> queues; // null entries are allowed: hosts have sent them
+    static constexpr int32 CAPACITY = 32;
+    int32 count = 0;
+    std::array<bool, CAPACITY> null_queue{};
+    std::array<ParamQueue, CAPACITY> queues{};
+
+    void clear() noexcept {
+        count = 0;
+        null_queue.fill(false);
+    }
+    /// Appends a point to the queue of `id`, making the queue when needed; false when full.
+    bool add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept {
+        int32 index = -1;
+        Vst::IParamValueQueue* q = addParameterData(id, index);
+        int32 point = 0;
+        return q != nullptr && q->addPoint(offset, value, point) == kResultOk;
+    }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
         if (same_iid(interface_id, FUnknown_iid) ||
@@ -215,13 +241,30 @@ public:
     }
     HOST_OBJECT_REFCOUNT
 
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+    int32 PLUGIN_API getParameterCount() override { return count; }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-        return index >= 0 && index < getParameterCount() ? queues[static_cast<std::size_t>(index)]
-                                                         : nullptr;
+        if (index < 0 || index >= count || null_queue[static_cast<std::size_t>(index)]) {
+            return nullptr;
+        }
+        return &queues[static_cast<std::size_t>(index)];
     }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override {
-        return nullptr;
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id,
+                                                       int32& index) override {
+        for (int32 i = 0; i < count; ++i) {
+            if (queues[static_cast<std::size_t>(i)].id == id) {
+                index = i;
+                return &queues[static_cast<std::size_t>(i)];
+            }
+        }
+        if (count >= CAPACITY) {
+            return nullptr;
+        }
+        ParamQueue& q = queues[static_cast<std::size_t>(count)];
+        q.id = id;
+        q.count = 0;
+        q.failing_point = -1;
+        index = count++;
+        return &q;
     }
 };
 
