@@ -253,148 +253,6 @@ clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32
 
 // ---------------------------------------------------------------- VST3 host objects
 
-tresult PLUGIN_API Vst3Stream::queryInterface(const TUID query_iid, void** obj) {
-    return answer_query(this, query_iid, IBStream_iid, obj);
-}
-
-tresult PLUGIN_API Vst3Stream::read(void* buffer, int32 num_bytes, int32* num_read) {
-    const std::int64_t left = static_cast<std::int64_t>(data.size()) - pos;
-    const std::int64_t n =
-        std::max<std::int64_t>(0, std::min<std::int64_t>({num_bytes, max_read, left}));
-    if (n > 0) {
-        std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
-    }
-    pos += n;
-    if (num_read != nullptr) {
-        *num_read = static_cast<int32>(n);
-    }
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3Stream::write(void* buffer, int32 num_bytes, int32* num_written) {
-    if (num_bytes < 0 || buffer == nullptr) {
-        return kInvalidArgument;
-    }
-    const auto at = static_cast<std::size_t>(pos);
-    if (data.size() < at + static_cast<std::size_t>(num_bytes)) {
-        data.resize(at + static_cast<std::size_t>(num_bytes));
-    }
-    std::memcpy(data.data() + at, buffer, static_cast<std::size_t>(num_bytes));
-    pos += num_bytes;
-    if (num_written != nullptr) {
-        *num_written = num_bytes;
-    }
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3Stream::seek(int64 to, int32 mode, int64* result) {
-    const std::int64_t base = mode == kIBSeekSet   ? 0
-                              : mode == kIBSeekCur ? pos
-                                                   : static_cast<std::int64_t>(data.size());
-    const std::int64_t target = base + to;
-    if (target < 0) {
-        return kResultFalse;
-    }
-    pos = target;
-    if (result != nullptr) {
-        *result = pos;
-    }
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3Stream::tell(int64* p) {
-    if (p == nullptr) {
-        return kInvalidArgument;
-    }
-    *p = pos;
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3ParamQueue::queryInterface(const TUID query_iid, void** obj) {
-    return answer_query(this, query_iid, Vst::IParamValueQueue_iid, obj);
-}
-
-tresult PLUGIN_API Vst3ParamQueue::getPoint(int32 index, int32& offset, Vst::ParamValue& value) {
-    if (index < 0 || index >= count || index == failing_point) {
-        return kResultFalse;
-    }
-    offset = points[static_cast<std::size_t>(index)].first;
-    value = points[static_cast<std::size_t>(index)].second;
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3ParamQueue::addPoint(int32 offset, Vst::ParamValue value, int32& index) {
-    if (count >= CAPACITY) {
-        return kResultFalse;
-    }
-    points[static_cast<std::size_t>(count)] = {offset, value};
-    index = count++;
-    return kResultOk;
-}
-
-void Vst3ParamChanges::clear() noexcept {
-    count = 0;
-    null_queue.fill(false);
-}
-
-bool Vst3ParamChanges::add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept {
-    int32 index = -1;
-    Vst::IParamValueQueue* q = addParameterData(id, index);
-    int32 point = 0;
-    return q != nullptr && q->addPoint(offset, value, point) == kResultOk;
-}
-
-tresult PLUGIN_API Vst3ParamChanges::queryInterface(const TUID query_iid, void** obj) {
-    return answer_query(this, query_iid, Vst::IParameterChanges_iid, obj);
-}
-
-Vst::IParamValueQueue* PLUGIN_API Vst3ParamChanges::getParameterData(int32 index) {
-    if (index < 0 || index >= count || null_queue[static_cast<std::size_t>(index)]) {
-        return nullptr;
-    }
-    return &queues[static_cast<std::size_t>(index)];
-}
-
-Vst::IParamValueQueue* PLUGIN_API Vst3ParamChanges::addParameterData(const Vst::ParamID& id,
-                                                                     int32& index) {
-    for (int32 i = 0; i < count; ++i) {
-        if (queues[static_cast<std::size_t>(i)].id == id) {
-            index = i;
-            return &queues[static_cast<std::size_t>(i)];
-        }
-    }
-    if (count >= CAPACITY) {
-        return nullptr;
-    }
-    Vst3ParamQueue& q = queues[static_cast<std::size_t>(count)];
-    q.id = id;
-    q.count = 0;
-    q.failing_point = -1;
-    index = count++;
-    return &q;
-}
-
-tresult PLUGIN_API Vst3EventList::queryInterface(const TUID query_iid, void** obj) {
-    return answer_query(this, query_iid, Vst::IEventList_iid, obj);
-}
-
-tresult PLUGIN_API Vst3EventList::getEvent(int32 index, Vst::Event& e) {
-    if (index < 0 || index >= count) {
-        return kInvalidArgument;
-    }
-    e = events[static_cast<std::size_t>(index)];
-    return kResultOk;
-}
-
-tresult PLUGIN_API Vst3EventList::addEvent(Vst::Event& e) {
-    if (count >= CAPACITY) {
-        ++dropped;
-        return kResultFalse;
-    }
-    events[static_cast<std::size_t>(count++)] = e;
-    return kResultOk;
-}
-
 tresult PLUGIN_API Vst3ComponentHandler::queryInterface(const TUID query_iid, void** obj) {
     return answer_query(this, query_iid, Vst::IComponentHandler_iid, obj);
 }
@@ -473,14 +331,14 @@ bool Vst3Plugin::activate(double sample_rate, std::int32_t max_block, std::uint3
 }
 
 bool Vst3Plugin::save(std::string& out) const {
-    Vst3Stream s;
+    tests::MemoryStream s;
     const bool ok = component_->getState(&s) == kResultOk;
     out = s.data;
     return ok;
 }
 
 bool Vst3Plugin::load(std::string_view bytes, std::int32_t max_read) const {
-    Vst3Stream s{std::string(bytes)};
+    tests::MemoryStream s{std::string(bytes)};
     s.max_read = max_read;
     return component_->setState(&s) == kResultOk;
 }

@@ -9,6 +9,8 @@
 #include "host/clap/clap_instance.hpp"
 #include "host/vst3/instance.hpp"
 
+#include "../host_vst3/host_objects.hpp"
+
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -215,75 +217,6 @@ private:
         return static_cast<uint32>(--refs);                                                        \
     }
 
-/// An in-memory stream; reads hand out at most `max_read` bytes per call.
-class Vst3Stream final : public IBStream {
-public:
-    Vst3Stream() = default;
-    explicit Vst3Stream(std::string bytes) : data(std::move(bytes)) {}
-    std::string data;
-    std::int64_t pos = 0;
-    std::int32_t max_read = 0x7FFFFFFF;
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    tresult PLUGIN_API read(void* buffer, int32 num_bytes, int32* num_read) override;
-    tresult PLUGIN_API write(void* buffer, int32 num_bytes, int32* num_written) override;
-    tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override;
-    tresult PLUGIN_API tell(int64* p) override;
-};
-
-class Vst3ParamQueue final : public Vst::IParamValueQueue {
-public:
-    static constexpr int32 CAPACITY = 64;
-    Vst::ParamID id = 0;
-    int32 count = 0;
-    int32 failing_point = -1; // getPoint refuses this index
-    std::array<std::pair<int32, Vst::ParamValue>, CAPACITY> points{};
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return count; }
-    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override;
-    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override;
-};
-
-class Vst3ParamChanges final : public Vst::IParameterChanges {
-public:
-    static constexpr int32 CAPACITY = 32;
-    int32 count = 0;
-    /// Queue slots handed out as null pointers (a broken host).
-    std::array<bool, CAPACITY> null_queue{};
-    std::array<Vst3ParamQueue, CAPACITY> queues{};
-
-    void clear() noexcept;
-    /// Appends a point to the queue of `id`, making the queue when needed; false when full.
-    bool add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept;
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    int32 PLUGIN_API getParameterCount() override { return count; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id,
-                                                       int32& index) override;
-};
-
-class Vst3EventList final : public Vst::IEventList {
-public:
-    static constexpr int32 CAPACITY = 8192;
-    Vst3EventList() : events(CAPACITY) {}
-    std::vector<Vst::Event> events;
-    int32 count = 0;
-    int32 dropped = 0;
-    void clear() noexcept { count = 0; }
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    int32 PLUGIN_API getEventCount() override { return count; }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override;
-    tresult PLUGIN_API addEvent(Vst::Event& e) override;
-};
-
 /// Counts gestures; when `forward` is set, posts every performed value there (slot = position
 /// in the parameter map), as a host passes them on to the processor.
 class Vst3ComponentHandler final : public Vst::IComponentHandler {
@@ -313,6 +246,7 @@ public:
     Vst::IAudioProcessor* processor() const noexcept { return processor_; }
     Vst::IEditController* controller() const noexcept { return controller_; }
     Vst3ComponentHandler& handler() noexcept { return handler_; }
+    const Vst3ComponentHandler& handler() const noexcept { return handler_; }
     /// The object behind the interfaces, for the editor's gesture path.
     host::vst3::Instance& instance() const noexcept;
 

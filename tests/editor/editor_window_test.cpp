@@ -1,6 +1,7 @@
 // The editor in a real X11 child window with a GLX context (Mesa's software renderer under
 // Xvfb), driven through the same calls a host's run loop makes.
 
+#include "window_colours.hpp"
 #include "x_server.hpp"
 
 #include "editor/editor.hpp"
@@ -40,9 +41,10 @@ public:
     std::vector<Call> calls;
 };
 
-struct Rgb {
-    int r, g, b;
-};
+using test_support::background_at;
+using test_support::distance;
+using test_support::Rgb;
+using test_support::rgb;
 
 // A host: its own connection and top-level window that editors open into.
 class WindowTest : public ::testing::Test {
@@ -209,10 +211,6 @@ protected:
     Window parent_ = 0;
 };
 
-int distance(Rgb a, Rgb b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
 double luminance(Rgb c) {
     auto linear = [](int v) {
         const double s = v / 255.0;
@@ -223,34 +221,6 @@ double luminance(Rgb c) {
 
 double contrast(double a, double b) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-Rgb rgb_of(Colour c) {
-    const Rgba v = colour(c);
-    return {v.r, v.g, v.b};
-}
-
-#define EXPECT_RGB_NEAR(actual, er, eg, eb, tol)                                                   \
-    do {                                                                                           \
-        const Rgb a_ = (actual);                                                                   \
-        EXPECT_NEAR(a_.r, (er), (tol));                                                            \
-        EXPECT_NEAR(a_.g, (eg), (tol));                                                            \
-        EXPECT_NEAR(a_.b, (eb), (tol));                                                            \
-    } while (0)
-
-// The background gradient at the centre of pixel row y of a window 660 high.
-Rgb background_at(float y) {
-    const float top = -8.0f;
-    const float bottom = 668.0f;
-    const float ys = top + 0.45f * (bottom - top);
-    auto mix = [](int a, int b, float t) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-    const float c = y + 0.5f;
-    if (c < ys) {
-        const float t = (c - top) / (ys - top);
-        return {mix(236, 218, t), mix(248, 240, t), 255};
-    }
-    const float t = (c - ys) / (bottom - ys);
-    return {mix(218, 181, t), mix(240, 218, t), mix(255, 241, t)};
 }
 
 TEST_F(WindowTest, ChildWindowHasTheScaledSize) {
@@ -286,11 +256,9 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
 
     // Background beside the header and below the footer.
     for (int y : {3, 8}) {
-        const Rgb e = background_at(static_cast<float>(y));
-        EXPECT_RGB_NEAR(pixel(w, 450, y), e.r, e.g, e.b, 2);
+        EXPECT_RGB_NEAR(pixel(w, 450, y), background_at(static_cast<float>(y)), 2);
     }
-    const Rgb low = background_at(655.0f);
-    EXPECT_RGB_NEAR(pixel(w, 450, 655), low.r, low.g, low.b, 2);
+    EXPECT_RGB_NEAR(pixel(w, 450, 655), background_at(655.0f), 2);
 
     // The bar, measured on a row below the gloss and the caption: dark green up to 1/4 width.
     const ProbedItem meter = a.item("meter:level");
@@ -312,17 +280,20 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
     auto premultiplied = [](int src, int dst, int alpha) {
         return std::min(255, static_cast<int>(std::lround(src + dst * (255 - alpha) / 255.0)));
     };
-    EXPECT_RGB_NEAR(pixel(w, 452, card_y), premultiplied(150, under_card.r, 150),
-                    premultiplied(150, under_card.g, 150), premultiplied(150, under_card.b, 150),
+    const editor::Rgba card = editor::colour(Colour::CardFill);
+    EXPECT_RGB_NEAR(pixel(w, 452, card_y),
+                    (Rgb{premultiplied(card.r, under_card.r, card.a),
+                         premultiplied(card.g, under_card.g, card.a),
+                         premultiplied(card.b, under_card.b, card.a)}),
                     2);
 
     // Selected chip fill (lower half, clear of text and outline) and an unselected one.
     const ProbedItem bend = a.item("chip:Pitch bend");
     EXPECT_RGB_NEAR(pixel(w, static_cast<int>(bend.min.x) + 8, static_cast<int>(bend.max.y) - 5),
-                    126, 192, 223, 2);
+                    rgb(Colour::ChipSelected), 2);
     const ProbedItem thru = a.item("chip:Pass audio through");
     EXPECT_RGB_NEAR(pixel(w, static_cast<int>(thru.min.x) + 8, static_cast<int>(thru.max.y) - 5),
-                    235, 246, 253, 2);
+                    rgb(Colour::Field), 2);
     const Rgb glossed =
         pixel(w, static_cast<int>(thru.min.x) + 20, static_cast<int>(thru.min.y) + 2);
     EXPECT_GE(std::min({glossed.r, glossed.g, glossed.b}), 250);
@@ -361,14 +332,14 @@ TEST_F(WindowTest, OutlinesAreWholePixelsAndCornersShowWhatLiesBehind) {
         for (const Edge& edge : EDGES) {
             SCOPED_TRACE(edge.item);
             const ProbedItem item = a.item(edge.item);
-            const Rgb want = rgb_of(edge.outline);
+            const Rgb want = rgb(edge.outline);
             // Away from the corners (and, on the track, from the knob).
             const int x = phys(item.min.x + edge.along * (item.max.x - item.min.x));
             const int top = phys(item.min.y);
             const int bottom = phys(item.max.y);
             for (int i = 0; i < n; ++i) {
-                EXPECT_RGB_NEAR(p.at(x, top + i), want.r, want.g, want.b, 3);
-                EXPECT_RGB_NEAR(p.at(x, bottom - 1 - i), want.r, want.g, want.b, 3);
+                EXPECT_RGB_NEAR(p.at(x, top + i), want, 3);
+                EXPECT_RGB_NEAR(p.at(x, bottom - 1 - i), want, 3);
             }
             // The rows either side are not the outline, not even half of it.
             EXPECT_GT(distance(p.at(x, top - 1), want), 20);
@@ -383,7 +354,7 @@ TEST_F(WindowTest, OutlinesAreWholePixelsAndCornersShowWhatLiesBehind) {
             const Rgb behind = item.min.x > 3.0f ? p.at(phys(item.min.x) - 3 * n, cy)
                                                  : background_at(static_cast<float>(cy) / scale);
             const Rgb corner = p.at(cx, cy);
-            EXPECT_RGB_NEAR(corner, behind.r, behind.g, behind.b, 3);
+            EXPECT_RGB_NEAR(corner, behind, 3);
         }
     }
 }
@@ -449,7 +420,7 @@ TEST_F(WindowTest, MeterCaptionReadsOnTheBarAndOnTheField) {
         int on_field = 0;
         for (const Glyph& g : glyphs) {
             const double under = g.side.under / g.side.count;
-            const double text = luminance(rgb_of(g.on_bar ? Colour::InkOnBar : Colour::Ink));
+            const double text = luminance(rgb(g.on_bar ? Colour::InkOnBar : Colour::Ink));
             EXPECT_GE(contrast(text, under), 4.5) << (g.on_bar ? "on the bar" : "on the field");
             (g.on_bar ? on_bar : on_field) += 1;
         }
@@ -516,7 +487,7 @@ TEST_F(WindowTest, KeysReachTheEditorOnlyOnceClickedAndTheRestGoOnToTheHost) {
     const Picture p = picture(*a.window);
     const Rgb ring =
         p.at(static_cast<int>((thru.min.x + thru.max.x) / 2), static_cast<int>(thru.min.y) - 2);
-    EXPECT_RGB_NEAR(ring, 0, 102, 134, 3);
+    EXPECT_RGB_NEAR(ring, rgb(Colour::Accent), 3);
 }
 
 TEST_F(WindowTest, OpensAndClosesManyTimes) {
@@ -546,11 +517,11 @@ TEST_F(WindowTest, TwoInstancesDrawSideBySide) {
     const ProbedItem bend = a.item("chip:Pitch bend");
     const int x = static_cast<int>(bend.min.x) + 8;
     const int y = static_cast<int>(bend.max.y) - 5;
-    EXPECT_RGB_NEAR(pixel(*a.window, x, y), 235, 246, 253, 2);
-    EXPECT_RGB_NEAR(pixel(*b.window, x, y), 126, 192, 223, 2);
+    EXPECT_RGB_NEAR(pixel(*a.window, x, y), rgb(Colour::Field), 2);
+    EXPECT_RGB_NEAR(pixel(*b.window, x, y), rgb(Colour::ChipSelected), 2);
     a.window.reset();
     b.tick(); // the other keeps running
-    EXPECT_RGB_NEAR(pixel(*b.window, x, y), 126, 192, 223, 2);
+    EXPECT_RGB_NEAR(pixel(*b.window, x, y), rgb(Colour::ChipSelected), 2);
 }
 
 TEST_F(WindowTest, ClosingDuringADragEndsTheGesture) {

@@ -1,13 +1,14 @@
 // The editor of the built CLAP plug-in, opened through clap.gui into a host window and driven
-// by the host's timer and descriptor watch: what it draws, the size it takes, what a host
-// without a timer gets, and how a click in it reaches the host.
+// by the host's timer and descriptor watch: the CLAP face for the checks both faces share
+// (editor_face_test.cpp), and what only CLAP has: the sizes set_size takes, what a host without
+// a timer gets, and how clicks and keys reach the host as gesture events.
 
+#include "editor_face.hpp"
 #include "host_window.hpp"
 
-#include "../host_clap/clap_test_host.hpp"
+#include "host/param_table.hpp"
 
-#include <cmath>
-#include <numbers>
+#include "../host_clap/clap_test_host.hpp"
 
 #include <X11/keysym.h>
 
@@ -81,6 +82,58 @@ struct ClapPlugin {
     const clap::clap_plugin_posix_fd_support* fd = nullptr;
 };
 
+/// The shared editor checks' view of a CLAP instance.
+class ClapEditorFace final : public EditorFace {
+public:
+    bool open(Window parent) override {
+        if (!created_ && !create()) {
+            return false;
+        }
+        clap::clap_window w{clap::CLAP_WINDOW_API_X11, {}};
+        w.x11 = parent;
+        return a_.inst.gui->set_parent(a_.inst.p, &w);
+    }
+    void close() override {
+        a_.close();
+        created_ = false;
+    }
+    RunLoopHooks hooks() const override { return a_.hooks(); }
+    RunLoopUse run_loop_use() const override {
+        return {a_.host.timers.size(), a_.host.watched_fds.size()};
+    }
+    bool set_scale(double factor) override {
+        return (created_ || create()) && a_.inst.gui->set_scale(a_.inst.p, factor);
+    }
+    std::pair<int, int> size() const override {
+        std::uint32_t w = 0, h = 0;
+        EXPECT_TRUE(a_.inst.gui->get_size(a_.inst.p, &w, &h));
+        return {static_cast<int>(w), static_cast<int>(h)};
+    }
+    void host_set(lib::ParamIndex p, double normalized) override {
+        const clap::clap_id id = host::host_param(p).id;
+        clap::test::InputList in;
+        in.add(clap::test::param_value(id, normalized * a_.max_value(id)));
+        clap::test::OutputList out;
+        a_.flush(out, &in);
+    }
+    void activate() override { EXPECT_TRUE(a_.inst.activate()); }
+    void process(const std::vector<float>& in) override {
+        std::vector<float> samples = in;
+        std::vector<float> out(in.size());
+        EXPECT_NE(
+            a_.inst.process(static_cast<std::uint32_t>(in.size()), {samples.data()}, {out.data()}),
+            clap::CLAP_PROCESS_ERROR);
+    }
+
+private:
+    bool create() {
+        created_ = a_.inst.gui->create(a_.inst.p, clap::CLAP_WINDOW_API_X11, false);
+        return created_;
+    }
+    ClapPlugin a_;
+    bool created_ = false;
+};
+
 /// A gesture event as the host receives it: kind, parameter, value (for value events).
 struct Seen {
     std::uint16_t type;
@@ -115,87 +168,14 @@ std::vector<Seen> one_gesture(clap::clap_id id, double value) {
 
 using ClapHosting = HostWindow;
 
-TEST_F(ClapHosting, DrawsThePanelFromTheHostsRunLoop) {
-    ClapPlugin a;
-    ASSERT_TRUE(a.open(parent()));
-    ASSERT_EQ(a.host.timers.size(), 1u) << "frames need the host's timer";
-    ASSERT_EQ(a.host.watched_fds.size(), 1u) << "input needs the descriptor watch";
-    const Window child = editor_window();
-    EXPECT_EQ(size_of(child), std::make_pair(460, 660));
-    std::uint32_t w = 0, h = 0;
-    ASSERT_TRUE(a.inst.gui->get_size(a.inst.p, &w, &h));
-    EXPECT_EQ(std::make_pair(w, h), std::make_pair(460u, 660u));
-
-    run({a.hooks()}, 120ms);
-    expect_default_look(snapshot(child));
-
-    // A change from the host's side shows up in the next frames without any input.
-    clap::test::InputList in;
-    in.add(clap::test::param_value(clap::test::BEND, 1.0));
-    clap::test::OutputList out;
-    a.flush(out, &in);
-    run({a.hooks()}, 80ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child), "Pitch bend"), rgb(editor::Colour::ChipSelected), 2);
-    a.close();
-    EXPECT_TRUE(children().empty());
-    EXPECT_TRUE(a.host.timers.empty());
-    EXPECT_TRUE(a.host.watched_fds.empty());
-}
-
-TEST_F(ClapHosting, MeterShowsTheProcessedLevel) {
-    ClapPlugin a;
-    ASSERT_TRUE(a.inst.activate());
-    ASSERT_TRUE(a.open(parent()));
-    const Window child = editor_window();
-    // Five whole periods per 512-sample hop, so every hop measures the same RMS: -30 dB is
-    // an amplitude of sqrt(2) * 10^(-1.5), half of the meter.
-    const double amplitude = std::sqrt(2.0) * std::pow(10.0, -1.5);
-    std::vector<float> in =
-        clap::test::sine(4096, 5.0 * 48000.0 / 512.0, 48000.0, static_cast<float>(amplitude));
-    std::vector<float> out(in.size());
-    ASSERT_NE(a.inst.process(static_cast<std::uint32_t>(in.size()), {in.data()}, {out.data()}),
-              clap::CLAP_PROCESS_ERROR);
-    run({a.hooks()}, 80ms);
-    const LaidOutItem meter = laid_out("meter:level");
-    const float half = meter.min_x + 0.5f * (meter.max_x - meter.min_x);
-    EXPECT_NEAR(static_cast<float>(meter_bar_end(snapshot(child))), half, 1.5f);
-
-    // Silence takes it back to empty at the next hop.
-    std::fill(in.begin(), in.end(), 0.0f);
-    a.inst.process(512, {in.data()}, {out.data()});
-    run({a.hooks()}, 60ms);
-    EXPECT_EQ(meter_bar_end(snapshot(child)), -1);
-}
-
-TEST_F(ClapHosting, ScaleOneAndAHalfOpensAt690By990) {
+// Scaled, the gui takes its scaled size and no other.
+TEST_F(ClapHosting, SetSizeTakesOnlyTheScaledSize) {
     ClapPlugin a;
     ASSERT_TRUE(a.inst.gui->create(a.inst.p, clap::CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE(a.inst.gui->set_scale(a.inst.p, 1.5));
-    std::uint32_t w = 0, h = 0;
-    ASSERT_TRUE(a.inst.gui->get_size(a.inst.p, &w, &h));
-    EXPECT_EQ(std::make_pair(w, h), std::make_pair(690u, 990u));
     EXPECT_TRUE(a.inst.gui->set_size(a.inst.p, 690, 990));
     EXPECT_FALSE(a.inst.gui->set_size(a.inst.p, 460, 660));
-    clap::clap_window win{clap::CLAP_WINDOW_API_X11, {}};
-    win.x11 = parent();
-    ASSERT_TRUE(a.inst.gui->set_parent(a.inst.p, &win));
-    const Window child = editor_window();
-    EXPECT_EQ(size_of(child), std::make_pair(690, 990));
-    EXPECT_FALSE(a.inst.gui->set_scale(a.inst.p, 1.0)) << "refused while open";
-
-    run({a.hooks()}, 120ms);
-    const Snapshot s = snapshot(child);
-    ASSERT_EQ(s.width(), 690);
-    for (int y : {4, 12, 982}) {
-        SCOPED_TRACE("row " + std::to_string(y));
-        const float logical = (static_cast<float>(y) + 0.5f) / 1.5f - 0.5f;
-        EXPECT_RGB_NEAR(s.at(678, y), background_at(logical), 2);
-    }
-    // The chips scale with the window: the selected Melody chip's fill at 1.5 times its place.
-    const LaidOutItem melody = laid_out("chip:Melody");
-    EXPECT_RGB_NEAR(s.at(static_cast<int>((melody.min_x + 8) * 1.5f),
-                         static_cast<int>((melody.max_y - 5) * 1.5f)),
-                    rgb(editor::Colour::ChipSelected), 2);
+    a.close();
 }
 
 TEST_F(ClapHosting, HostWithoutTimerIsRefused) {
@@ -212,62 +192,6 @@ TEST_F(ClapHosting, HostWithoutTimerIsRefused) {
     ClapPlugin b;
     ASSERT_TRUE(b.open(parent()));
     EXPECT_EQ(children().size(), 1u);
-}
-
-TEST_F(ClapHosting, OpensAndClosesManyTimes) {
-    ClapPlugin a;
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(a.open(parent())) << i;
-        ASSERT_EQ(children().size(), 1u) << i;
-        run({a.hooks()}, 20ms);
-        a.close();
-        ASSERT_TRUE(children().empty()) << i;
-        ASSERT_TRUE(a.host.timers.empty()) << i;
-        ASSERT_TRUE(a.host.watched_fds.empty()) << i;
-    }
-    ASSERT_TRUE(a.open(parent()));
-    run({a.hooks()}, 60ms);
-    expect_default_look(snapshot(editor_window()));
-}
-
-TEST_F(ClapHosting, TwoInstancesDrawTheirOwnState) {
-    ClapPlugin a;
-    ClapPlugin b;
-    clap::test::InputList in;
-    in.add(clap::test::param_value(clap::test::BASS, 1.0));
-    clap::test::OutputList out;
-    b.flush(out, &in);
-
-    ASSERT_TRUE(a.open(parent()));
-    // Beside the first editor: XGetImage reads nothing useful from an obscured window.
-    const Window second_parent =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 700, 0, 500, 700, 0, 0, 0);
-    XMapWindow(display_, second_parent);
-    XSync(display_, False);
-    ASSERT_TRUE(b.open(second_parent));
-    const Window child_a = editor_window();
-    run({a.hooks(), b.hooks()}, 120ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_a), "Melody"), rgb(editor::Colour::ChipSelected), 2);
-
-    Window root = 0, up = 0, *kids = nullptr;
-    unsigned int n = 0;
-    ASSERT_TRUE(XQueryTree(display_, second_parent, &root, &up, &kids, &n));
-    ASSERT_EQ(n, 1u);
-    const Window child_b = kids[0];
-    XFree(kids);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Bass"), rgb(editor::Colour::ChipSelected), 2);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Melody"), rgb(editor::Colour::Field), 2);
-
-    // Closing one leaves the other running.
-    a.close();
-    clap::test::InputList bend;
-    bend.add(clap::test::param_value(clap::test::BEND, 1.0));
-    b.flush(out, &bend);
-    run({b.hooks()}, 80ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Pitch bend"), rgb(editor::Colour::ChipSelected),
-                    2);
-    b.close();
-    XDestroyWindow(display_, second_parent);
 }
 
 TEST_F(ClapHosting, ChipClicksReachTheHostAsGestures) {
@@ -437,4 +361,9 @@ TEST_F(ClapHosting, LoadedSizeAsksTheHostForTheScaledSize) {
 }
 
 } // namespace
+
+std::unique_ptr<EditorFace> make_editor_face() {
+    return std::make_unique<ClapEditorFace>();
+}
+
 } // namespace hummerlin::tests::hosting

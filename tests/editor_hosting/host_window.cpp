@@ -242,20 +242,6 @@ LaidOutItem laid_out(const std::string& key) {
     return found->second;
 }
 
-Rgb background_at(float y, float height) {
-    const float top = -8.0f;
-    const float bottom = height + 8.0f;
-    const float ys = top + 0.45f * (bottom - top);
-    auto mix = [](int a, int b, float t) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-    const float c = y + 0.5f;
-    if (c < ys) {
-        const float t = (c - top) / (ys - top);
-        return {mix(236, 218, t), mix(248, 240, t), 255};
-    }
-    const float t = (c - ys) / (bottom - ys);
-    return {mix(218, 181, t), mix(240, 218, t), mix(255, 241, t)};
-}
-
 Rgb chip_fill(const Snapshot& s, const std::string& label) {
     const LaidOutItem chip = laid_out("chip:" + label);
     return s.at(static_cast<int>(chip.min_x) + 8, static_cast<int>(chip.max_y) - 5);

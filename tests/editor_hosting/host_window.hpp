@@ -4,7 +4,7 @@
 // callbacks the way a Linux host's event loop does, pointer input sent to the editor's child
 // window, and read-back of what it drew. A private Xvfb serves when no display is set.
 
-#include "editor/palette.hpp"
+#include "window_colours.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +19,9 @@
 
 namespace hummerlin::tests::hosting {
 
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
-
-inline Rgb rgb(editor::Colour c) {
-    const editor::Rgba v = editor::colour(c);
-    return {v.r, v.g, v.b};
-}
+using test_support::background_at;
+using test_support::rgb;
+using test_support::Rgb;
 
 /// The whole content of a window, read once with XGetImage.
 class Snapshot {
@@ -105,9 +98,6 @@ struct LaidOutItem {
 };
 LaidOutItem laid_out(const std::string& key);
 
-/// The background gradient at the centre of logical pixel row `y` of a window `height` high.
-Rgb background_at(float y, float height = 660.0f);
-
 /// Checks the default look of a fresh instance at scale 1: the background beside the header
 /// and near the bottom, Melody and octave 0 selected, Bass not, and an empty ("quiet") meter.
 void expect_default_look(const Snapshot& s);
@@ -119,12 +109,3 @@ int meter_bar_end(const Snapshot& s);
 Rgb chip_fill(const Snapshot& s, const std::string& label);
 
 } // namespace hummerlin::tests::hosting
-
-#define EXPECT_RGB_NEAR(actual, expected, tol)                                                     \
-    do {                                                                                           \
-        const ::hummerlin::tests::hosting::Rgb a_ = (actual);                                      \
-        const ::hummerlin::tests::hosting::Rgb e_ = (expected);                                    \
-        EXPECT_NEAR(a_.r, e_.r, (tol)) << "red";                                                   \
-        EXPECT_NEAR(a_.g, e_.g, (tol)) << "green";                                                 \
-        EXPECT_NEAR(a_.b, e_.b, (tol)) << "blue";                                                  \
-    } while (0)

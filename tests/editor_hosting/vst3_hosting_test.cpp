@@ -1,17 +1,20 @@
 // The editor of the built VST3 plug-in, opened through IEditController::createView and
 // IPlugView::attached into a host window and driven by the IRunLoop the host's IPlugFrame
-// offers: what it draws, the size it takes, what a frame without a run loop gets, and how a
-// click in it reaches the component handler.
+// offers: the VST3 face for the checks both faces share (editor_face_test.cpp), and what only
+// VST3 has: the run loop's timer rate, fresh views, what a frame without a run loop gets, and
+// how clicks and keys reach the component handler.
 
+#include "editor_face.hpp"
 #include "host_window.hpp"
+
+#include "host/param_table.hpp"
 
 #include "../host_vst3/vst3_module.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
-#include <cmath>
-#include <numbers>
+#include <algorithm>
 
 #include <X11/keysym.h>
 
@@ -21,69 +24,16 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Steinberg;
 
-constexpr Vst::ParamID BEND_ID = 3020089;
-
-/// The host's component handler, recording the edits the editor reports.
-class ComponentHandler final : public Vst::IComponentHandler {
-public:
-    struct Edit {
-        char kind; // 'b', 'p', 'e'
-        Vst::ParamID id;
-        double value;
-        friend bool operator==(const Edit&, const Edit&) = default;
-    };
-    std::vector<Edit> edits;
-
-    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) ||
-            same_iid(interface_id, Vst::IComponentHandler_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    HOST_OBJECT_REFCOUNT
-
-    tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
-        edits.push_back({'b', id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
-        edits.push_back({'p', id, v});
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID id) override {
-        edits.push_back({'e', id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
-
 std::vector<ComponentHandler::Edit> one_edit(Vst::ParamID id, double value) {
     return {{'b', id, 0.0}, {'p', id, value}, {'e', id, 0.0}};
 }
 
 /// Mono blocks through IAudioProcessor::process, with optional parameter changes.
-void process(Plugin& p, std::vector<float>& in, Vst::IParameterChanges* changes = nullptr) {
-    std::vector<float> out(in.size());
-    float* in_ptr = in.data();
-    float* out_ptr = out.data();
-    Vst::AudioBusBuffers inputs{};
-    inputs.numChannels = 1;
-    inputs.channelBuffers32 = &in_ptr;
-    Vst::AudioBusBuffers outputs{};
-    outputs.numChannels = 1;
-    outputs.channelBuffers32 = &out_ptr;
-    Vst::ProcessData data{};
-    data.numSamples = static_cast<int32>(in.size());
-    data.numInputs = 1;
-    data.inputs = &inputs;
-    data.numOutputs = 1;
-    data.outputs = &outputs;
-    data.inputParameterChanges = changes;
-    EXPECT_EQ(p.processor->process(data), kResultOk);
+void process(Plugin& p, const std::vector<float>& in, Vst::IParameterChanges* changes = nullptr) {
+    Block b(static_cast<int32>(in.size()));
+    std::copy(in.begin(), in.end(), b.in.begin());
+    b.data.inputParameterChanges = changes;
+    EXPECT_EQ(p.processor->process(b.data), kResultOk);
 }
 
 /// One plug-in instance, a view of it and the host's frame around the view.
@@ -142,74 +92,43 @@ struct Vst3Plugin {
     IPlugView* view = nullptr;
 };
 
+/// The shared editor checks' view of a VST3 instance.
+class Vst3EditorFace final : public EditorFace {
+public:
+    bool open(Window parent) override {
+        return a_.attach(reinterpret_cast<void*>(parent)) == kResultOk;
+    }
+    void close() override { EXPECT_EQ(a_.view->removed(), kResultOk); }
+    RunLoopHooks hooks() const override { return a_.hooks(); }
+    RunLoopUse run_loop_use() const override {
+        return {a_.frame.timer != nullptr ? 1u : 0u, a_.frame.fd_handler != nullptr ? 1u : 0u};
+    }
+    bool set_scale(double factor) override {
+        return a_.set_scale(static_cast<float>(factor)) == kResultOk;
+    }
+    std::pair<int, int> size() const override { return a_.size(); }
+    void host_set(lib::ParamIndex p, double normalized) override {
+        EXPECT_EQ(a_.plugin.controller->setParamNormalized(host::host_param(p).id, normalized),
+                  kResultOk);
+    }
+    void activate() override { a_.plugin.start(); }
+    void process(const std::vector<float>& in) override { hosting::process(a_.plugin, in); }
+
+private:
+    Vst3Plugin a_;
+};
+
 using Vst3Hosting = HostWindow;
 
-TEST_F(Vst3Hosting, DrawsThePanelFromTheFramesRunLoop) {
+// The frame's run loop is asked for a timer at a frame rate.
+TEST_F(Vst3Hosting, RunLoopTimerRunsAtAFrameRate) {
     Vst3Plugin a;
     ASSERT_EQ(a.view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultOk);
     ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    ASSERT_NE(a.frame.timer, nullptr) << "frames need the run loop's timer";
+    ASSERT_NE(a.frame.timer, nullptr);
     EXPECT_GT(a.frame.timer_ms, 0u);
     EXPECT_LE(a.frame.timer_ms, 33u);
-    ASSERT_NE(a.frame.fd_handler, nullptr) << "input needs the run loop's event handler";
-    const Window child = editor_window();
-    EXPECT_EQ(size_of(child), std::make_pair(460, 660));
-    EXPECT_EQ(a.size(), std::make_pair(460, 660));
-
-    run({a.hooks()}, 120ms);
-    expect_default_look(snapshot(child));
-
-    // A change from the host's side shows up in the next frames without any input.
-    ASSERT_EQ(a.plugin.controller->setParamNormalized(BEND_ID, 1.0), kResultOk);
-    run({a.hooks()}, 80ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child), "Pitch bend"), rgb(editor::Colour::ChipSelected), 2);
     ASSERT_EQ(a.view->removed(), kResultOk);
-    EXPECT_TRUE(children().empty());
-    EXPECT_EQ(a.frame.timer, nullptr);
-    EXPECT_EQ(a.frame.fd_handler, nullptr);
-}
-
-TEST_F(Vst3Hosting, MeterShowsTheProcessedLevel) {
-    Vst3Plugin a;
-    a.plugin.start();
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    const Window child = editor_window();
-    // Five whole periods per 512-sample hop: every hop measures -30 dB, half of the meter.
-    const double amplitude = std::sqrt(2.0) * std::pow(10.0, -1.5);
-    std::vector<float> in(4096);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        in[i] = static_cast<float>(
-            amplitude * std::sin(2.0 * std::numbers::pi * 5.0 * static_cast<double>(i) / 512.0));
-    }
-    process(a.plugin, in);
-    run({a.hooks()}, 80ms);
-    const LaidOutItem meter = laid_out("meter:level");
-    const float half = meter.min_x + 0.5f * (meter.max_x - meter.min_x);
-    EXPECT_NEAR(static_cast<float>(meter_bar_end(snapshot(child))), half, 1.5f);
-}
-
-TEST_F(Vst3Hosting, ScaleOneAndAHalfOpensAt690By990) {
-    Vst3Plugin a;
-    ASSERT_EQ(a.set_scale(1.5f), kResultOk);
-    EXPECT_EQ(a.size(), std::make_pair(690, 990));
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    const Window child = editor_window();
-    EXPECT_EQ(size_of(child), std::make_pair(690, 990));
-    EXPECT_EQ(a.set_scale(1.0f), kResultFalse) << "refused while open";
-    EXPECT_EQ(a.size(), std::make_pair(690, 990));
-
-    run({a.hooks()}, 120ms);
-    const Snapshot s = snapshot(child);
-    ASSERT_EQ(s.width(), 690);
-    for (int y : {4, 12, 982}) {
-        SCOPED_TRACE("row " + std::to_string(y));
-        const float logical = (static_cast<float>(y) + 0.5f) / 1.5f - 0.5f;
-        EXPECT_RGB_NEAR(s.at(678, y), background_at(logical), 2);
-    }
-    const LaidOutItem melody = laid_out("chip:Melody");
-    EXPECT_RGB_NEAR(s.at(static_cast<int>((melody.min_x + 8) * 1.5f),
-                         static_cast<int>((melody.max_y - 5) * 1.5f)),
-                    rgb(editor::Colour::ChipSelected), 2);
 }
 
 TEST_F(Vst3Hosting, FrameWithoutRunLoopIsRefused) {
@@ -230,17 +149,10 @@ TEST_F(Vst3Hosting, FrameWithoutRunLoopIsRefused) {
     EXPECT_EQ(with_loop.refs, 1);
 }
 
-TEST_F(Vst3Hosting, OpensAndClosesManyTimes) {
+// A fresh view each time, as hosts that drop the view on close do; the first view still
+// opens and draws afterwards.
+TEST_F(Vst3Hosting, AFreshViewEachTime) {
     Vst3Plugin a;
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(a.attach(parent_pointer()), kResultOk) << i;
-        ASSERT_EQ(children().size(), 1u) << i;
-        run({a.hooks()}, 20ms);
-        ASSERT_EQ(a.view->removed(), kResultOk);
-        ASSERT_TRUE(children().empty()) << i;
-        ASSERT_EQ(a.frame.timer, nullptr) << i;
-    }
-    // A fresh view each time, as hosts that drop the view on close do.
     for (int i = 0; i < 5; ++i) {
         IPlugView* v = a.plugin.controller->createView(Vst::ViewType::kEditor);
         ASSERT_NE(v, nullptr);
@@ -255,39 +167,6 @@ TEST_F(Vst3Hosting, OpensAndClosesManyTimes) {
     ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
     run({a.hooks()}, 60ms);
     expect_default_look(snapshot(editor_window()));
-}
-
-TEST_F(Vst3Hosting, TwoInstancesDrawTheirOwnState) {
-    Vst3Plugin a;
-    Vst3Plugin b;
-    ASSERT_EQ(b.plugin.controller->setParamNormalized(BASS_ID, 1.0), kResultOk);
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    // Beside the first editor: XGetImage reads nothing useful from an obscured window.
-    const Window second_parent =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 700, 0, 500, 700, 0, 0, 0);
-    XMapWindow(display_, second_parent);
-    XSync(display_, False);
-    ASSERT_EQ(
-        b.view->attached(reinterpret_cast<void*>(second_parent), kPlatformTypeX11EmbedWindowID),
-        kResultOk);
-    const Window child_a = editor_window();
-    run({a.hooks(), b.hooks()}, 120ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_a), "Melody"), rgb(editor::Colour::ChipSelected), 2);
-    Window root = 0, up = 0, *kids = nullptr;
-    unsigned int n = 0;
-    ASSERT_TRUE(XQueryTree(display_, second_parent, &root, &up, &kids, &n));
-    ASSERT_EQ(n, 1u);
-    const Window child_b = kids[0];
-    XFree(kids);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Bass"), rgb(editor::Colour::ChipSelected), 2);
-
-    a.view->removed();
-    ASSERT_EQ(b.plugin.controller->setParamNormalized(BEND_ID, 1.0), kResultOk);
-    run({b.hooks()}, 80ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Pitch bend"), rgb(editor::Colour::ChipSelected),
-                    2);
-    b.view->removed();
-    XDestroyWindow(display_, second_parent);
 }
 
 TEST_F(Vst3Hosting, ChipClicksReachTheComponentHandler) {
@@ -321,9 +200,8 @@ TEST_F(Vst3Hosting, ChipClicksReachTheComponentHandler) {
     run({a.hooks()}, 80ms);
     EXPECT_EQ(a.handler.edits, one_edit(OCTAVE_ID, 0.75));
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.5);
-    ParamQueue queue(OCTAVE_ID, {{0, 0.75}});
     ParamChanges changes;
-    changes.queues.push_back(&queue);
+    changes.add(OCTAVE_ID, 0, 0.75);
     std::vector<float> in(256, 0.0f);
     process(a.plugin, in, &changes);
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.75);
@@ -437,4 +315,9 @@ TEST_F(Vst3Hosting, LoadedSizeAsksTheFrameForTheScaledSize) {
 }
 
 } // namespace
+
+std::unique_ptr<EditorFace> make_editor_face() {
+    return std::make_unique<Vst3EditorFace>();
+}
+
 } // namespace hummerlin::tests::hosting

@@ -31,8 +31,8 @@ constexpr std::array<double, 6> RATES = {44100.0, 48000.0, 8000.0, 96000.0, 3840
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hummerlin::fuzz::FuzzInput in(data, size);
     static AudioBuffers buffers(4, MAX_SAMPLES);
-    static Vst3ParamChanges changes;
-    static Vst3EventList out;
+    static hummerlin::tests::ParamChanges changes;
+    static hummerlin::tests::EventList out;
 
     // One active instance per set-up, kept across inputs (activation is the slow part); each
     // input starts it from the default values and the reset of setProcessing.
@@ -136,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n > 0 && d.symbolicSampleSize == Vst::kSample32) {
             FUZZ_CHECK(buffers.outputs_finite(static_cast<std::uint32_t>(n)));
         }
-        for (int32 i = 0; i < out.count; ++i) {
-            const Vst::Event& e = out.events[static_cast<std::size_t>(i)];
+        for (const Vst::Event& e : out.events) {
             FUZZ_CHECK(e.sampleOffset >= 0 && e.sampleOffset < std::max(n, 1));
         }
         for (const host::HostParam& hp : host::HOST_PARAMS) {

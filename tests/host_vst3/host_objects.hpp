@@ -1,12 +1,18 @@
 #pragma once
 // The host's side of the VST3 interfaces, as small objects a test owns on its stack: a memory
-// stream with injectable faults, an event list, parameter change queues and a plug frame.
+// stream with injectable faults, an event list, parameter change queues, a block's buffers, a
+// component handler that records the edits it is told of, and a plug frame.
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -30,8 +36,10 @@ inline bool same_iid(const TUID a, const TUID b) {
     return std::memcmp(a, b, sizeof(TUID)) == 0;
 }
 
-/// An in-memory IBStream. Faults: a size that lies about the end, a read that fails after a
-/// given number of bytes, a position that cannot be told.
+/// An in-memory IBStream. Reads hand out at most `max_read` bytes per call. Faults: a size
+/// that lies about the end, a read that fails after a given number of bytes, a position that
+/// cannot be told. Bad arguments (a negative length, a null buffer, a seek before the start)
+/// are refused, as a careful host's stream does.
 class MemoryStream final : public IBStream {
 public:
     MemoryStream() = default;
@@ -39,6 +47,7 @@ public:
 
     std::string data;
     std::int64_t pos = 0;
+    std::int32_t max_read = 0x7FFFFFFF;
     std::int64_t claimed_end = -1;      // >= 0: what seek(end) reports instead of the size
     std::int64_t fail_reads_after = -1; // >= 0: reads past this many bytes fail
     bool fail_tell = false;
@@ -58,7 +67,7 @@ public:
 
     tresult PLUGIN_API read(void* buffer, int32 num_bytes, int32* num_read) override {
         largest_read = std::max<std::int64_t>(largest_read, num_bytes);
-        std::int64_t n = std::min<std::int64_t>(num_bytes, size() - pos);
+        std::int64_t n = std::min<std::int64_t>({num_bytes, max_read, size() - pos});
         if (fail_reads_after >= 0 && pos + n > fail_reads_after) {
             if (num_read) {
                 *num_read = 0;
@@ -66,7 +75,9 @@ public:
             return kResultFalse;
         }
         n = std::max<std::int64_t>(n, 0);
-        std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+        if (n > 0) {
+            std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+        }
         pos += n;
         if (num_read) {
             *num_read = static_cast<int32>(n);
@@ -75,8 +86,14 @@ public:
     }
     tresult PLUGIN_API write(void* buffer, int32 num_bytes, int32* num_written) override {
         ++write_calls;
-        data.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(num_bytes),
-                     static_cast<const char*>(buffer), static_cast<std::size_t>(num_bytes));
+        if (num_bytes < 0 || buffer == nullptr) {
+            return kInvalidArgument;
+        }
+        const auto at = static_cast<std::size_t>(pos);
+        if (data.size() < at + static_cast<std::size_t>(num_bytes)) {
+            data.resize(at + static_cast<std::size_t>(num_bytes));
+        }
+        std::memcpy(data.data() + at, buffer, static_cast<std::size_t>(num_bytes));
         pos += num_bytes;
         if (num_written) {
             *num_written = num_bytes;
@@ -86,6 +103,9 @@ public:
     tresult PLUGIN_API seek(int64 to, int32 mode, int64* result) override {
         const std::int64_t end = claimed_end >= 0 ? claimed_end : size();
         const std::int64_t base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos : end;
+        if (base + to < 0) {
+            return kResultFalse;
+        }
         pos = base + to;
         if (result) {
             *result = pos;
@@ -93,6 +113,9 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API tell(int64* p) override {
+        if (p == nullptr) {
+            return kInvalidArgument;
+        }
         if (fail_tell) {
             return kResultFalse;
         }
@@ -104,9 +127,16 @@ private:
     std::int64_t size() const { return static_cast<std::int64_t>(data.size()); }
 };
 
+/// The events a plug-in adds, in order. Storage for CAPACITY events is taken when the list
+/// is made, so adding (on a host's audio thread) allocates nothing; beyond it events are
+/// refused and counted.
 class EventList final : public Vst::IEventList {
 public:
+    static constexpr std::size_t CAPACITY = 8192;
+    EventList() { events.reserve(CAPACITY); }
     std::vector<Vst::Event> events;
+    int dropped = 0;
+    void clear() noexcept { events.clear(); }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
         if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, Vst::IEventList_iid)) {
@@ -128,18 +158,23 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addEvent(Vst::Event& e) override {
+        if (events.size() >= CAPACITY) {
+            ++dropped;
+            return kResultFalse;
+        }
         events.push_back(e);
         return kResultOk;
     }
 };
 
+/// One parameter's points in a block, in fixed storage.
 class ParamQueue final : public Vst::IParamValueQueue {
 public:
-    ParamQueue(Vst::ParamID param, std::vector<std::pair<int32, double>> pts)
-        : id(param), points(std::move(pts)) {}
-    Vst::ParamID id;
-    std::vector<std::pair<int32, double>> points;
-    int failing_point = -1; // getPoint fails for this index
+    static constexpr int32 CAPACITY = 64;
+    Vst::ParamID id = 0;
+    int32 count = 0;
+    int32 failing_point = -1; // getPoint refuses this index
+    std::array<std::pair<int32, Vst::ParamValue>, CAPACITY> points{};
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
         if (same_iid(interface_id, FUnknown_iid) ||
@@ -154,21 +189,45 @@ public:
     HOST_OBJECT_REFCOUNT
 
     Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+    int32 PLUGIN_API getPointCount() override { return count; }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override {
-        if (index < 0 || index >= getPointCount() || index == failing_point) {
+        if (index < 0 || index >= count || index == failing_point) {
             return kResultFalse;
         }
         offset = points[static_cast<std::size_t>(index)].first;
         value = points[static_cast<std::size_t>(index)].second;
         return kResultOk;
     }
-    tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+    tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override {
+        if (count >= CAPACITY) {
+            return kResultFalse;
+        }
+        points[static_cast<std::size_t>(count)] = {offset, value};
+        index = count++;
+        return kResultOk;
+    }
 };
 
+/// A block's parameter changes in fixed storage, so a host's audio thread fills them without
+/// allocating. Queue slots can be handed out as null pointers, as broken hosts have done.
 class ParamChanges final : public Vst::IParameterChanges {
 public:
-    std::vector<ParamQueue*> queues; // null entries are allowed: hosts have sent them
+    static constexpr int32 CAPACITY = 32;
+    int32 count = 0;
+    std::array<bool, CAPACITY> null_queue{};
+    std::array<ParamQueue, CAPACITY> queues{};
+
+    void clear() noexcept {
+        count = 0;
+        null_queue.fill(false);
+    }
+    /// Appends a point to the queue of `id`, making the queue when needed; false when full.
+    bool add(Vst::ParamID id, int32 offset, Vst::ParamValue value) noexcept {
+        int32 index = -1;
+        Vst::IParamValueQueue* q = addParameterData(id, index);
+        int32 point = 0;
+        return q != nullptr && q->addPoint(offset, value, point) == kResultOk;
+    }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
         if (same_iid(interface_id, FUnknown_iid) ||
@@ -182,14 +241,92 @@ public:
     }
     HOST_OBJECT_REFCOUNT
 
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+    int32 PLUGIN_API getParameterCount() override { return count; }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-        return index >= 0 && index < getParameterCount() ? queues[static_cast<std::size_t>(index)]
-                                                         : nullptr;
+        if (index < 0 || index >= count || null_queue[static_cast<std::size_t>(index)]) {
+            return nullptr;
+        }
+        return &queues[static_cast<std::size_t>(index)];
     }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override {
-        return nullptr;
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id,
+                                                       int32& index) override {
+        for (int32 i = 0; i < count; ++i) {
+            if (queues[static_cast<std::size_t>(i)].id == id) {
+                index = i;
+                return &queues[static_cast<std::size_t>(i)];
+            }
+        }
+        if (count >= CAPACITY) {
+            return nullptr;
+        }
+        ParamQueue& q = queues[static_cast<std::size_t>(count)];
+        q.id = id;
+        q.count = 0;
+        q.failing_point = -1;
+        index = count++;
+        return &q;
     }
+};
+
+/// Mono in, mono out buffers of one block and the ProcessData pointing at them.
+struct Block {
+    explicit Block(int32 n, bool in_place = false)
+        : in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n)) {
+        in_ptr = in.data();
+        out_ptr = in_place ? in.data() : out.data();
+        inputs.numChannels = 1;
+        inputs.channelBuffers32 = &in_ptr;
+        outputs.numChannels = 1;
+        outputs.channelBuffers32 = &out_ptr;
+        data.numSamples = n;
+        data.numInputs = 1;
+        data.inputs = &inputs;
+        data.numOutputs = 1;
+        data.outputs = &outputs;
+    }
+    std::vector<float> in, out;
+    float* in_ptr;
+    float* out_ptr;
+    Vst::AudioBusBuffers inputs, outputs;
+    Vst::ProcessData data;
+};
+
+/// The host's component handler, recording the edits the editor reports.
+class ComponentHandler final : public Vst::IComponentHandler {
+public:
+    struct Edit {
+        char kind; // 'b', 'p', 'e'
+        Vst::ParamID id;
+        double value;
+        friend bool operator==(const Edit&, const Edit&) = default;
+    };
+    std::vector<Edit> edits;
+
+    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
+        if (same_iid(interface_id, FUnknown_iid) ||
+            same_iid(interface_id, Vst::IComponentHandler_iid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    HOST_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
+        edits.push_back({'b', id, 0.0});
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
+        edits.push_back({'p', id, v});
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override {
+        edits.push_back({'e', id, 0.0});
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
 };
 
 /// A plug frame, optionally offering the Linux run loop.

@@ -11,29 +11,6 @@
 namespace hummerlin::tests {
 namespace {
 
-/// Mono in, mono out buffers of one block and the ProcessData pointing at them.
-struct Block {
-    explicit Block(int32 n, bool in_place = false)
-        : in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n)) {
-        in_ptr = in.data();
-        out_ptr = in_place ? in.data() : out.data();
-        inputs.numChannels = 1;
-        inputs.channelBuffers32 = &in_ptr;
-        outputs.numChannels = 1;
-        outputs.channelBuffers32 = &out_ptr;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.inputs = &inputs;
-        data.numOutputs = 1;
-        data.outputs = &outputs;
-    }
-    std::vector<float> in, out;
-    float* in_ptr;
-    float* out_ptr;
-    Vst::AudioBusBuffers inputs, outputs;
-    Vst::ProcessData data;
-};
-
 /// Runs a 440 Hz sine of amplitude 0.5 at 48 kHz through blocks of `block` samples for
 /// `total` samples; returns the events with their absolute sample positions.
 std::vector<std::pair<std::int64_t, Vst::Event>> sing(Plugin& p, int32 block, std::int64_t total,
@@ -106,22 +83,27 @@ TEST(Vst3Process, WithoutAnEventListTheBlocksEventsAreDropped) {
 TEST(Vst3Process, ParameterQueuesApplyEveryPointInOrder) {
     Plugin p;
     p.start();
-    ParamQueue gate(GATE_ID, {{0, 0.2}, {64, 0.7}});
-    ParamQueue octave(OCTAVE_ID, {{0, 1.0}, {10, 0.25}, {20, 0.0}});
-    octave.failing_point = 2; // skipped: 0.25 is the last point that can be fetched
-    ParamQueue unknown(12345, {{0, 0.3}});
     ParamChanges changes;
-    changes.queues = {&gate, nullptr, &unknown, &octave};
+    changes.add(GATE_ID, 0, 0.2);
+    changes.add(GATE_ID, 64, 0.7);
+    changes.add(THRU_ID, 0, 1.0);
+    changes.null_queue[1] = true; // handed out as a null queue
+    changes.add(12345, 0, 0.3);
+    changes.add(OCTAVE_ID, 0, 1.0);
+    changes.add(OCTAVE_ID, 10, 0.25);
+    changes.add(OCTAVE_ID, 20, 0.0);
+    changes.queues[3].failing_point = 2; // skipped: 0.25 is the last point that can be fetched
 
     Block b(128);
     b.data.inputParameterChanges = &changes;
     ASSERT_EQ(p.processor->process(b.data), kResultOk);
     EXPECT_NEAR(p.controller->getParamNormalized(GATE_ID), 0.7, 1e-6);
     EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(OCTAVE_ID), 0.25);
+    EXPECT_EQ(p.controller->getParamNormalized(THRU_ID), 0.0) << "a null queue carries nothing";
 
     // A flush (no samples, no buffers) applies changes just the same.
-    ParamQueue again(GATE_ID, {{0, 0.1}});
-    changes.queues = {&again};
+    changes.clear();
+    changes.add(GATE_ID, 0, 0.1);
     Vst::ProcessData flush;
     flush.inputParameterChanges = &changes;
     EventList events;

@@ -5,6 +5,7 @@
 // inside its block.
 
 #include "abi_harness.hpp"
+#include "face_driver.hpp"
 
 #include "host/param_table.hpp"
 
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace hummerlin::abi_test {
@@ -66,67 +69,76 @@ std::vector<double> hostile_rates() {
     return rates;
 }
 
-TEST(HostileAudio, ClapOutputsStayFiniteAndEventsInsideBlocks) {
+// Every event the host received in the last block lies inside it.
+bool events_inside_block(const FaceDriver& face, std::uint32_t n) {
+    for (std::size_t i = 0; i < face.event_count(); ++i) {
+        if (face.event(i).time >= std::max(n, 1u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string face_test_name(const ::testing::TestParamInfo<Face>& info) {
+    return info.param.name;
+}
+
+class HostileAudio : public ::testing::TestWithParam<Face> {};
+
+TEST_P(HostileAudio, OutputsStayFiniteAndEventsInsideBlocks) {
     for (const Signal& s : SIGNALS) {
         for (const std::uint32_t channels : {1u, 2u}) {
-            ClapPlugin plugin;
-            const clap::clap_plugin* p = plugin.plugin();
-            if (const auto* ports = plugin.ports_config()) {
-                clap::clap_audio_ports_config info{};
-                ASSERT_TRUE(ports->get(p, channels - 1, &info));
-                ASSERT_TRUE(ports->select(p, info.id));
-            }
-            ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
-            ASSERT_TRUE(p->start_processing(p));
+            const std::unique_ptr<FaceDriver> face = GetParam().make();
+            ASSERT_TRUE(face->choose_layout(channels));
+            ASSERT_TRUE(face->activate(48000.0, MAX_BLOCK, channels));
             AudioBuffers buffers(channels, MAX_BLOCK);
-            ClapOutputEvents out;
             std::uint64_t t = 0;
             for (int call = 0; call < 60; ++call) {
                 const std::uint32_t n = BLOCK_SIZES[static_cast<std::size_t>(call) % 6];
                 fill(buffers, s, t, n);
-                out.clear();
-                EXPECT_NE(plugin.process(buffers, n, nullptr, &out), clap::CLAP_PROCESS_ERROR);
+                EXPECT_FALSE(face->run(buffers, n, false, InputLists::Missing).error);
                 ASSERT_TRUE(buffers.outputs_finite(n)) << s.name << ", block of " << n;
-                for (std::size_t i = 0; i < out.size(); ++i) {
-                    ASSERT_LT(out[i].time, std::max(n, 1u)) << s.name;
-                }
+                ASSERT_TRUE(events_inside_block(*face, n)) << s.name << ", block of " << n;
             }
-            p->stop_processing(p);
-            p->deactivate(p);
+            face->stop();
         }
     }
 }
 
-TEST(HostileAudio, Vst3OutputsStayFiniteAndEventsInsideBlocks) {
-    for (const Signal& s : SIGNALS) {
-        for (const std::uint32_t channels : {1u, 2u}) {
-            Vst3Plugin plugin;
-            ASSERT_TRUE(plugin.activate(48000.0, MAX_BLOCK, channels));
-            plugin.processor()->setProcessing(true);
-            AudioBuffers buffers(channels, MAX_BLOCK);
-            Vst3EventList out;
-            std::uint64_t t = 0;
-            for (int call = 0; call < 60; ++call) {
-                const std::uint32_t n = BLOCK_SIZES[static_cast<std::size_t>(call) % 6];
-                fill(buffers, s, t, n);
-                out.clear();
-                EXPECT_EQ(plugin.process(buffers, static_cast<std::int32_t>(n), nullptr, &out),
-                          kResultOk);
-                ASSERT_TRUE(buffers.outputs_finite(n)) << s.name << ", block of " << n;
-                for (int32 i = 0; i < out.count; ++i) {
-                    const auto offset = out.events[static_cast<std::size_t>(i)].sampleOffset;
-                    ASSERT_TRUE(offset >= 0 && offset < static_cast<int32>(std::max(n, 1u)));
-                }
-            }
-            plugin.processor()->setProcessing(false);
+INSTANTIATE_TEST_SUITE_P(Faces, HostileAudio, ::testing::ValuesIn(FACES), face_test_name);
+
+// Sample rates from 1234.5678 Hz to 1234567.8 Hz, mono and stereo switched between
+// activations, and a block size that changes every call.
+class HostileLayouts : public ::testing::TestWithParam<Face> {};
+
+TEST_P(HostileLayouts, SampleRatesLayoutsAndBlockSizes) {
+    const std::unique_ptr<FaceDriver> face = GetParam().make();
+    AudioBuffers buffers(2, MAX_BLOCK);
+    std::uint64_t t = 0;
+    std::uint32_t call = 0;
+    for (const double rate : hostile_rates()) {
+        const std::uint32_t channels = 1 + call % 2;
+        ASSERT_TRUE(face->choose_layout(channels));
+        buffers.set_channels(channels);
+        ASSERT_TRUE(face->activate(rate, MAX_BLOCK, channels)) << rate;
+        for (int k = 0; k < 40; ++k, ++call) {
+            const std::uint32_t n = (call * 2654435761u) % (MAX_BLOCK + 1);
+            fill(buffers, SIGNALS[6], t, n);
+            ASSERT_FALSE(face->run(buffers, n, false, InputLists::Missing).error) << rate;
+            ASSERT_TRUE(buffers.outputs_finite(n)) << rate;
+            ASSERT_TRUE(events_inside_block(*face, n)) << rate;
         }
+        ASSERT_TRUE(face->stop()) << rate;
     }
 }
 
-TEST(HostileHost, ClapSampleRatesLayoutsAndBlockSizes) {
+INSTANTIATE_TEST_SUITE_P(Faces, HostileLayouts, ::testing::ValuesIn(FACES), face_test_name);
+
+// Rates no converter makes are taken or refused, never a crash; the instance still works at
+// a usual rate afterwards.
+TEST(HostileHost, ClapRatesNoConverterMakes) {
     ClapPlugin plugin;
     const clap::clap_plugin* p = plugin.plugin();
-    // Rates no converter makes are taken or refused, never a crash.
     for (const double rate : {1.0, 1e7, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), 1e300}) {
         if (p->activate(p, rate, 1, MAX_BLOCK)) {
@@ -138,32 +150,17 @@ TEST(HostileHost, ClapSampleRatesLayoutsAndBlockSizes) {
             p->deactivate(p);
         }
     }
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
+    ASSERT_TRUE(p->start_processing(p));
     AudioBuffers buffers(2, MAX_BLOCK);
-    ClapOutputEvents out;
     std::uint64_t t = 0;
-    std::uint32_t call = 0;
-    for (const double rate : hostile_rates()) {
-        const std::uint32_t channels = 1 + call % 2; // mono/stereo switch between activations
-        if (const auto* ports = plugin.ports_config()) {
-            clap::clap_audio_ports_config info{};
-            ASSERT_TRUE(ports->get(p, channels - 1, &info) && ports->select(p, info.id));
-        }
-        buffers.set_channels(channels);
-        ASSERT_TRUE(p->activate(p, rate, 1, MAX_BLOCK)) << rate;
-        ASSERT_TRUE(p->start_processing(p));
-        for (int k = 0; k < 40; ++k, ++call) {
-            const std::uint32_t n = (call * 2654435761u) % (MAX_BLOCK + 1); // changes every call
-            fill(buffers, SIGNALS[6], t, n);
-            out.clear();
-            ASSERT_NE(plugin.process(buffers, n, nullptr, &out), clap::CLAP_PROCESS_ERROR);
-            ASSERT_TRUE(buffers.outputs_finite(n)) << rate;
-            for (std::size_t i = 0; i < out.size(); ++i) {
-                ASSERT_LT(out[i].time, std::max(n, 1u));
-            }
-        }
-        p->stop_processing(p);
-        p->deactivate(p);
+    for (const std::uint32_t n : BLOCK_SIZES) {
+        fill(buffers, SIGNALS[6], t, n);
+        ASSERT_NE(plugin.process(buffers, n, nullptr, nullptr), clap::CLAP_PROCESS_ERROR);
+        ASSERT_TRUE(buffers.outputs_finite(n));
     }
+    p->stop_processing(p);
+    p->deactivate(p);
 }
 
 TEST(HostileHost, ClapMissingBuffersAndLists) {
@@ -198,7 +195,7 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
     ASSERT_TRUE(plugin.activate(44100.0, MAX_BLOCK, 2));
     plugin.processor()->setProcessing(true);
     AudioBuffers buffers(2, MAX_BLOCK);
-    Vst3EventList out;
+    tests::EventList out;
     Vst::ProcessContext context{};
     for (const std::int32_t n : {0, 1, 7, 511, 513, 8192}) {
         for (int mask = 0; mask < 32; ++mask) {
@@ -228,8 +225,8 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
             }
             const tresult r = plugin.processor()->process(d);
             ASSERT_TRUE(r == kResultOk || r == kResultFalse) << n << " " << mask;
-            for (int32 i = 0; i < out.count; ++i) {
-                const auto offset = out.events[static_cast<std::size_t>(i)].sampleOffset;
+            for (const Vst::Event& e : out.events) {
+                const auto offset = e.sampleOffset;
                 ASSERT_TRUE(offset >= 0 && offset < std::max(d.numSamples, 1));
             }
         }
@@ -237,7 +234,9 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
     plugin.processor()->setProcessing(false);
 }
 
-TEST(HostileHost, Vst3SampleRatesAndLayouts) {
+// Rates no converter makes are taken or refused, never a crash; the instance still works at
+// a usual rate afterwards.
+TEST(HostileHost, Vst3RatesNoConverterMakes) {
     Vst3Plugin plugin;
     for (const double rate : {1.0, 1e7}) {
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
@@ -252,30 +251,18 @@ TEST(HostileHost, Vst3SampleRatesAndLayouts) {
             plugin.component()->setActive(false);
         }
     }
+    ASSERT_TRUE(plugin.activate(48000.0, MAX_BLOCK, 2));
+    plugin.processor()->setProcessing(true);
     AudioBuffers buffers(2, MAX_BLOCK);
-    Vst3EventList out;
     std::uint64_t t = 0;
-    std::uint32_t call = 0;
-    for (const double rate : hostile_rates()) {
-        const std::uint32_t channels = 1 + call % 2;
-        buffers.set_channels(channels);
-        ASSERT_TRUE(plugin.activate(rate, MAX_BLOCK, channels)) << rate;
-        plugin.processor()->setProcessing(true);
-        for (int k = 0; k < 40; ++k, ++call) {
-            const std::uint32_t n = (call * 2654435761u) % (MAX_BLOCK + 1);
-            fill(buffers, SIGNALS[6], t, n);
-            out.clear();
-            ASSERT_EQ(plugin.process(buffers, static_cast<std::int32_t>(n), nullptr, &out),
-                      kResultOk);
-            ASSERT_TRUE(buffers.outputs_finite(n)) << rate;
-            for (int32 i = 0; i < out.count; ++i) {
-                const auto offset = out.events[static_cast<std::size_t>(i)].sampleOffset;
-                ASSERT_TRUE(offset >= 0 && offset < static_cast<int32>(std::max(n, 1u)));
-            }
-        }
-        plugin.processor()->setProcessing(false);
-        ASSERT_EQ(plugin.component()->setActive(false), kResultOk);
+    for (const std::uint32_t n : BLOCK_SIZES) {
+        fill(buffers, SIGNALS[6], t, n);
+        ASSERT_EQ(plugin.process(buffers, static_cast<std::int32_t>(n), nullptr, nullptr),
+                  kResultOk);
+        ASSERT_TRUE(buffers.outputs_finite(n));
     }
+    plugin.processor()->setProcessing(false);
+    ASSERT_EQ(plugin.component()->setActive(false), kResultOk);
 }
 
 TEST(HostileHost, TenThousandCallsFromASecondThread) {
@@ -288,7 +275,7 @@ TEST(HostileHost, TenThousandCallsFromASecondThread) {
     std::thread audio([&] {
         AudioBuffers buffers(2, MAX_BLOCK);
         ClapOutputEvents clap_out;
-        Vst3EventList vst3_out;
+        tests::EventList vst3_out;
         p->start_processing(p);
         vst3_face.processor()->setProcessing(true);
         std::uint64_t t = 0;

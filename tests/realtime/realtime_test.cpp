@@ -8,6 +8,7 @@
 
 #include "abi_harness.hpp"
 #include "audio_thread_guard.hpp"
+#include "face_driver.hpp"
 #include "hum_source.hpp"
 
 #include "host/param_table.hpp"
@@ -17,6 +18,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace hummerlin::abi_test {
 namespace {
@@ -99,121 +102,69 @@ TEST(AudioThreadCounter, SeesAllocationsAndLocks) {
     EXPECT_EQ(d.locks, 1u);
 }
 
-TEST(RealtimeSafety, ClapProcessAndReset) {
+/// One face's run: the seeds of its hummed signal and of its automation schedule.
+struct RealtimeRun {
+    Face face;
+    std::uint32_t signal_seed;
+    std::uint32_t schedule_seed;
+};
+
+const std::array<RealtimeRun, 2> RUNS = {{{FACES[0], 21, 4}, {FACES[1], 22, 6}}};
+
+class RealtimeSafety : public ::testing::TestWithParam<RealtimeRun> {};
+
+TEST_P(RealtimeSafety, ProcessAndReset) {
     const double seconds = simulated_seconds();
-    ClapPlugin plugin;
-    const clap::clap_plugin* p = plugin.plugin();
-    ASSERT_TRUE(p->activate(p, RATE, 1, MAX_BLOCK));
+    const std::unique_ptr<FaceDriver> face = GetParam().face.make();
+    ASSERT_TRUE(face->activate(RATE, MAX_BLOCK, 2));
     AudioBuffers buffers(2, MAX_BLOCK);
-    ClapInputEvents in;
-    ClapOutputEvents out;
-    HumSource source(RATE, 21);
-    HumSource rng(1.0, 4);
+    HumSource source(RATE, GetParam().signal_seed);
+    HumSource rng(1.0, GetParam().schedule_seed);
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
     const auto total = static_cast<std::uint64_t>(seconds * RATE);
-    ASSERT_TRUE(p->start_processing(p));
 
     const AudioThreadCounts before = audio_thread_counts();
     while (samples < total) {
         const std::uint32_t n = BLOCKS[rng.next_random() % BLOCKS.size()];
         source.fill(buffers.in_ptrs(), buffers.channels(), n);
-        in.clear();
         Automation a{};
         if (automation_for(blocks, rng, a)) {
-            clap::clap_event_param_value e{};
-            e.header = {sizeof e, n / 2, clap::CLAP_CORE_EVENT_SPACE_ID,
-                        clap::CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = host::HOST_PARAMS[a.slot].id;
-            e.value = a.value * host::HOST_PARAMS[a.slot].clap_max();
-            in.add(e);
+            face->automate(static_cast<ParamIndex>(a.slot), a.value, n / 2);
         }
         if (blocks == 0) { // pitch bend on from the start
-            clap::clap_event_param_value e{};
-            e.header = {sizeof e, 0, clap::CLAP_CORE_EVENT_SPACE_ID, clap::CLAP_EVENT_PARAM_VALUE,
-                        0};
-            e.param_id = host::host_param(ParamIndex::Bend).id;
-            e.value = 1.0;
-            in.add(e);
+            face->automate(ParamIndex::Bend, 1.0);
         }
-        out.clear();
         {
             AudioThreadGuard guard;
-            plugin.process(buffers, n, &in, &out);
+            face->run(buffers, n);
             if (blocks % 1000 == 999) {
-                p->reset(p);
+                // A host's reset, or its restart of processing: on the audio thread here.
+                face->reset();
             }
         }
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            notes +=
-                out[i].type == clap::CLAP_EVENT_NOTE_ON || out[i].type == clap::CLAP_EVENT_NOTE_OFF;
-            bends += out[i].type == clap::CLAP_EVENT_MIDI;
+        for (std::size_t i = 0; i < face->event_count(); ++i) {
+            const HostEventKind kind = face->event(i).kind;
+            notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
+            bends += kind == HostEventKind::Bend;
         }
         samples += n;
         ++blocks;
     }
     const AudioThreadCounts d = audio_thread_counts() - before;
-    print_figures("CLAP", seconds, blocks, notes, bends, d);
+    print_figures(face->name(), seconds, blocks, notes, bends, d);
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
     EXPECT_GT(notes, 100u);
     EXPECT_GT(bends, 100u);
-    p->stop_processing(p);
-    p->deactivate(p);
+    face->stop();
 }
 
-TEST(RealtimeSafety, Vst3ProcessAndReset) {
-    const double seconds = simulated_seconds();
-    Vst3Plugin plugin;
-    ASSERT_TRUE(plugin.activate(RATE, MAX_BLOCK, 2));
-    AudioBuffers buffers(2, MAX_BLOCK);
-    Vst3ParamChanges changes;
-    Vst3EventList out;
-    HumSource source(RATE, 22);
-    HumSource rng(1.0, 6);
-    std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
-    const auto total = static_cast<std::uint64_t>(seconds * RATE);
-    plugin.processor()->setProcessing(true);
-
-    const AudioThreadCounts before = audio_thread_counts();
-    while (samples < total) {
-        const std::uint32_t n = BLOCKS[rng.next_random() % BLOCKS.size()];
-        source.fill(buffers.in_ptrs(), buffers.channels(), n);
-        changes.clear();
-        Automation a{};
-        if (automation_for(blocks, rng, a)) {
-            changes.add(host::HOST_PARAMS[a.slot].id, static_cast<int32>(n / 2), a.value);
-        }
-        if (blocks == 0) {
-            changes.add(host::host_param(ParamIndex::Bend).id, 0, 1.0);
-        }
-        out.clear();
-        {
-            AudioThreadGuard guard;
-            plugin.process(buffers, static_cast<std::int32_t>(n), &changes, &out);
-            if (blocks % 1000 == 999) {
-                // A host restarting processing: the reset runs on the audio thread here.
-                plugin.processor()->setProcessing(false);
-                plugin.processor()->setProcessing(true);
-            }
-        }
-        for (int32 i = 0; i < out.count; ++i) {
-            const auto type = out.events[static_cast<std::size_t>(i)].type;
-            notes += type == Vst::Event::kNoteOnEvent || type == Vst::Event::kNoteOffEvent;
-            bends += type == Vst::Event::kLegacyMIDICCOutEvent;
-        }
-        samples += n;
-        ++blocks;
-    }
-    const AudioThreadCounts d = audio_thread_counts() - before;
-    print_figures("VST3", seconds, blocks, notes, bends, d);
-    EXPECT_EQ(d.allocations, 0u);
-    EXPECT_EQ(d.frees, 0u);
-    EXPECT_EQ(d.locks, 0u);
-    EXPECT_GT(notes, 100u);
-    EXPECT_GT(bends, 100u);
-    plugin.processor()->setProcessing(false);
+std::string run_name(const ::testing::TestParamInfo<RealtimeRun>& run) {
+    return run.param.face.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, RealtimeSafety, ::testing::ValuesIn(RUNS), run_name);
 
 } // namespace
 } // namespace hummerlin::abi_test

@@ -9,12 +9,11 @@
 // HUMMERLIN_STRESS_SECONDS sets the traffic duration per face (default 3).
 
 #include "abi_harness.hpp"
+#include "face_driver.hpp"
 #include "hum_source.hpp"
 
 #include "host/param_table.hpp"
 #include "lib/parameter_set.hpp"
-
-#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -185,16 +186,29 @@ std::size_t random_slot(std::uint32_t r) {
     return r % lib::PARAM_COUNT;
 }
 
-// ---------------------------------------------------------------- CLAP
+/// One face's session: the seeds of its audio, editor and main threads.
+struct StressRun {
+    Face face;
+    std::uint32_t audio_seed;
+    std::uint32_t gui_seed;
+    std::uint32_t main_seed;
+};
 
-TEST(AbiStress, ClapHostThreads) {
+const std::array<StressRun, 2> RUNS = {{{FACES[0], 7, 99, 3}, {FACES[1], 11, 77, 5}}};
+
+class AbiStress : public ::testing::TestWithParam<StressRun> {};
+
+TEST_P(AbiStress, HostThreads) {
+    const StressRun& run = GetParam();
     const double seconds = stress_seconds();
     Watchdog watchdog(std::chrono::seconds(static_cast<int>(seconds) * 20 + 120));
-    ClapPlugin plugin;
-    const clap::clap_plugin* p = plugin.plugin();
-    ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
-    AudioControl ctl;
+    const std::unique_ptr<FaceDriver> face = run.face.make();
     ParamMailbox automation;
+    ParamMailbox performed; // what a component handler receives from the editor's gestures
+    face->forward_performed_edits(&performed);
+    // The layout stays the plug-in's own until the first re-activation picks one.
+    ASSERT_TRUE(face->activate_only(48000.0, MAX_BLOCK, 2));
+    AudioControl ctl;
     NoteLedger notes;
     Figures fig;
     std::atomic<std::uint64_t> events_outside{0};
@@ -202,18 +216,16 @@ TEST(AbiStress, ClapHostThreads) {
 
     std::thread audio([&] {
         AudioBuffers buffers(2, MAX_BLOCK);
-        ClapInputEvents in;
-        ClapOutputEvents out;
-        HumSource source(ctl.rate.load(), 7);
-        p->start_processing(p);
+        HumSource source(ctl.rate.load(), run.audio_seed);
+        face->set_processing(true);
         while (!ctl.stop.load()) {
             if (ctl.pause_requested.load()) {
-                p->stop_processing(p);
+                face->set_processing(false);
                 ctl.paused = true;
                 while (ctl.pause_requested.load() && !ctl.stop.load()) {
                     std::this_thread::yield();
                 }
-                p->start_processing(p);
+                face->set_processing(true);
                 ctl.paused = false;
                 continue;
             }
@@ -223,49 +235,43 @@ TEST(AbiStress, ClapHostThreads) {
             const bool silent = ctl.silent.load();
             source.set_silent(silent);
             source.fill(buffers.in_ptrs(), buffers.channels(), n);
-            in.clear();
-            automation.take([&](std::size_t slot, double v) {
-                clap::clap_event_param_value e{};
-                e.header = {sizeof e, n == 0 ? 0 : source.next_random() % n,
-                            clap::CLAP_CORE_EVENT_SPACE_ID, clap::CLAP_EVENT_PARAM_VALUE, 0};
-                e.param_id = host::HOST_PARAMS[slot].id;
-                e.note_id = -1;
-                e.port_index = e.channel = e.key = -1;
-                e.value = v * host::HOST_PARAMS[slot].clap_max();
-                in.add(e);
-            });
-            out.clear();
-            if (plugin.process(buffers, n, &in, &out) == clap::CLAP_PROCESS_ERROR) {
+            const auto add = [&](std::size_t slot, double v) {
+                face->automate(static_cast<ParamIndex>(slot), v,
+                               n == 0 ? 0 : source.next_random() % n);
+            };
+            performed.take(add);
+            automation.take(add); // the host's lane wins over a gesture in the same block
+            if (face->run(buffers, n).error) {
                 ++error_results;
             }
-            for (std::size_t i = 0; i < out.size(); ++i) {
-                const ClapOutEvent& e = out[i];
+            for (std::size_t i = 0; i < face->event_count(); ++i) {
+                const HostEvent e = face->event(i);
                 if (e.time >= std::max(n, 1u)) {
                     ++events_outside;
                 }
-                if (e.type == clap::CLAP_EVENT_NOTE_ON) {
+                if (e.kind == HostEventKind::NoteOn) {
                     notes.on(e.key);
-                } else if (e.type == clap::CLAP_EVENT_NOTE_OFF) {
+                } else if (e.kind == HostEventKind::NoteOff) {
                     notes.off(e.key);
-                } else if (e.type == clap::CLAP_EVENT_MIDI && (e.midi[0] & 0xF0) == 0xE0) {
-                    notes.bend = e.midi[1] | (e.midi[2] << 7);
+                } else if (e.kind == HostEventKind::Bend) {
+                    notes.bend = e.bend;
                 }
             }
-            fig.events += out.size();
+            fig.events += face->event_count();
             fig.samples += n;
             if (silent) {
                 ctl.silent_samples += n;
             }
             ++ctl.blocks;
         }
-        p->stop_processing(p);
+        face->set_processing(false);
     });
 
     std::atomic<bool> gui_stop{false};
     std::atomic<std::uint64_t> gestures{0};
     std::thread gui([&] {
-        HumSource rng(1.0, 99);
-        clap::ClapInstance& editor_side = plugin.instance();
+        HumSource rng(1.0, run.gui_seed);
+        lib::ParameterGestures& editor_side = face->editor_gestures();
         while (!gui_stop.load()) {
             const std::size_t slot = random_slot(rng.next_random());
             const auto index = static_cast<ParamIndex>(slot);
@@ -280,50 +286,46 @@ TEST(AbiStress, ClapHostThreads) {
     });
 
     // Main thread traffic.
-    HumSource rng(1.0, 3);
+    HumSource rng(1.0, run.main_seed);
     std::string saved;
-    ASSERT_TRUE(plugin.save(saved));
+    ASSERT_TRUE(face->save_state(saved));
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
         const std::uint32_t op = rng.next_random() % 16;
         const std::size_t slot = random_slot(rng.next_random());
-        const clap::clap_id id = host::HOST_PARAMS[slot].id;
+        const auto index = static_cast<ParamIndex>(slot);
         if (op < 6) {
-            automation.post(slot, grid_value(slot, rng.next_random()));
+            // A host changes a value on both sides: its main-thread side now, the processor
+            // with the next block.
+            const float v = grid_value(slot, rng.next_random());
+            ASSERT_TRUE(face->main_set(index, v));
+            automation.post(slot, v);
             ++fig.param_writes;
         } else if (op < 10) {
-            for (const host::HostParam& hp : host::HOST_PARAMS) {
+            for (std::size_t k = 0; k < lib::PARAM_COUNT; ++k) {
                 double v = -1.0;
-                ASSERT_TRUE(plugin.params().get_value(p, hp.id, &v));
-                ASSERT_TRUE(v >= 0.0 && v <= hp.clap_max()) << v;
+                ASSERT_TRUE(face->main_get(static_cast<ParamIndex>(k), v));
+                ASSERT_TRUE(v >= 0.0 && v <= 1.0) << v;
                 ++fig.param_reads;
             }
         } else if (op < 12) {
-            char text[64];
-            double v = 0.0;
-            ASSERT_TRUE(plugin.params().get_value(p, id, &v));
-            ASSERT_TRUE(plugin.params().value_to_text(p, id, v, text, sizeof text));
-            ASSERT_TRUE(plugin.params().text_to_value(p, id, text, &v));
+            ASSERT_TRUE(face->text_round_trip(index));
             ++fig.texts;
         } else if (op == 12) {
-            ASSERT_TRUE(plugin.save(saved));
+            ASSERT_TRUE(face->save_state(saved));
             ++fig.saves;
         } else if (op == 13) {
-            ASSERT_TRUE(plugin.load(saved, 1 + rng.next_random() % 64));
+            ASSERT_TRUE(face->load_state(saved, 1 + rng.next_random() % 64));
             ++fig.loads;
         } else if (op == 14) {
             ctl.pause();
-            p->deactivate(p);
-            const std::uint32_t config = rng.next_random() % 2;
-            if (const auto* ports = plugin.ports_config()) {
-                clap::clap_audio_ports_config info{};
-                ASSERT_TRUE(ports->get(p, config, &info));
-                ASSERT_TRUE(ports->select(p, info.id));
-                ctl.channels = info.main_input_channel_count;
-            }
+            ASSERT_TRUE(face->deactivate());
+            const std::uint32_t channels = 1 + rng.next_random() % 2;
+            ASSERT_TRUE(face->choose_layout(channels));
+            ctl.channels = channels;
             const double rate = RATES[rng.next_random() % RATES.size()];
             ctl.rate = rate;
-            ASSERT_TRUE(p->activate(p, rate, 1, MAX_BLOCK));
+            ASSERT_TRUE(face->activate_only(rate, MAX_BLOCK, channels));
             ctl.resume();
             ++fig.activations;
         } else {
@@ -341,6 +343,7 @@ TEST(AbiStress, ClapHostThreads) {
     for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
         const float v = grid_value(slot, rng.next_random());
         expected[slot] = expected_after(slot, v);
+        ASSERT_TRUE(face->main_set(static_cast<ParamIndex>(slot), v));
         automation.post(slot, v);
     }
     ctl.wait_blocks(8);
@@ -352,7 +355,7 @@ TEST(AbiStress, ClapHostThreads) {
     audio.join();
     fig.blocks = ctl.blocks.load();
 
-    report("CLAP", seconds, fig, notes);
+    report(face->name(), seconds, fig, notes);
     EXPECT_EQ(error_results.load(), 0u);
     EXPECT_EQ(events_outside.load(), 0u);
     EXPECT_EQ(notes.violations, 0);
@@ -360,193 +363,22 @@ TEST(AbiStress, ClapHostThreads) {
     EXPECT_EQ(notes.ons, notes.offs);
     EXPECT_GT(notes.ons, 0);
     EXPECT_EQ(notes.bend, 8192) << "the synth is left bent";
+    if (const std::optional<int> performs = face->performed_edits()) {
+        EXPECT_GT(*performs, 0) << "the editor's gestures reach the host";
+    }
     for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
         double v = -1.0;
-        ASSERT_TRUE(plugin.params().get_value(p, host::HOST_PARAMS[slot].id, &v));
-        EXPECT_EQ(static_cast<float>(v / host::HOST_PARAMS[slot].clap_max()), expected[slot])
-            << lib::PARAM_SPECS[slot].id;
+        ASSERT_TRUE(face->main_get(static_cast<ParamIndex>(slot), v));
+        EXPECT_EQ(static_cast<float>(v), expected[slot]) << lib::PARAM_SPECS[slot].id;
     }
-    p->deactivate(p);
+    face->deactivate();
 }
 
-// ---------------------------------------------------------------- VST3
-
-TEST(AbiStress, Vst3HostThreads) {
-    const double seconds = stress_seconds();
-    Watchdog watchdog(std::chrono::seconds(static_cast<int>(seconds) * 20 + 120));
-    Vst3Plugin plugin;
-    ParamMailbox automation;
-    ParamMailbox performed; // what the component handler receives from the editor's gestures
-    plugin.handler().forward = &performed;
-    ASSERT_TRUE(plugin.activate(48000.0, MAX_BLOCK, 2));
-    AudioControl ctl;
-    NoteLedger notes;
-    Figures fig;
-    std::atomic<std::uint64_t> events_outside{0};
-    std::atomic<std::uint64_t> failed_results{0};
-
-    std::thread audio([&] {
-        AudioBuffers buffers(2, MAX_BLOCK);
-        Vst3ParamChanges changes;
-        Vst3EventList out;
-        HumSource source(ctl.rate.load(), 11);
-        plugin.processor()->setProcessing(true);
-        while (!ctl.stop.load()) {
-            if (ctl.pause_requested.load()) {
-                plugin.processor()->setProcessing(false);
-                ctl.paused = true;
-                while (ctl.pause_requested.load() && !ctl.stop.load()) {
-                    std::this_thread::yield();
-                }
-                plugin.processor()->setProcessing(true);
-                ctl.paused = false;
-                continue;
-            }
-            const std::uint32_t n = BLOCKS[source.next_random() % BLOCKS.size()];
-            buffers.set_channels(ctl.channels.load());
-            source.set_sample_rate(ctl.rate.load());
-            const bool silent = ctl.silent.load();
-            source.set_silent(silent);
-            source.fill(buffers.in_ptrs(), buffers.channels(), n);
-            changes.clear();
-            const auto add = [&](std::size_t slot, double v) {
-                changes.add(host::HOST_PARAMS[slot].id,
-                            n == 0 ? 0 : static_cast<int32>(source.next_random() % n), v);
-            };
-            performed.take(add);
-            automation.take(add); // the host's lane wins over a gesture in the same block
-            out.clear();
-            if (plugin.process(buffers, static_cast<std::int32_t>(n), &changes, &out) !=
-                kResultOk) {
-                ++failed_results;
-            }
-            for (int32 i = 0; i < out.count; ++i) {
-                const Vst::Event& e = out.events[static_cast<std::size_t>(i)];
-                if (e.sampleOffset < 0 ||
-                    static_cast<std::uint32_t>(e.sampleOffset) >= std::max(n, 1u)) {
-                    ++events_outside;
-                }
-                if (e.type == Vst::Event::kNoteOnEvent) {
-                    notes.on(e.noteOn.pitch);
-                } else if (e.type == Vst::Event::kNoteOffEvent) {
-                    notes.off(e.noteOff.pitch);
-                } else if (e.type == Vst::Event::kLegacyMIDICCOutEvent &&
-                           e.midiCCOut.controlNumber == Vst::kPitchBend) {
-                    notes.bend = (e.midiCCOut.value & 0x7F) | ((e.midiCCOut.value2 & 0x7F) << 7);
-                }
-            }
-            fig.events += static_cast<std::uint64_t>(out.count);
-            fig.samples += n;
-            if (silent) {
-                ctl.silent_samples += n;
-            }
-            ++ctl.blocks;
-        }
-        plugin.processor()->setProcessing(false);
-    });
-
-    std::atomic<bool> gui_stop{false};
-    std::atomic<std::uint64_t> gestures{0};
-    std::thread gui([&] {
-        HumSource rng(1.0, 77);
-        lib::ParameterGestures& editor_side = plugin.instance().gestures();
-        while (!gui_stop.load()) {
-            const std::size_t slot = random_slot(rng.next_random());
-            const auto index = static_cast<ParamIndex>(slot);
-            editor_side.begin_edit(index);
-            for (std::uint32_t k = rng.next_random() % 5 + 1; k > 0; --k) {
-                editor_side.set_normalized(index, grid_value(slot, rng.next_random()));
-            }
-            editor_side.end_edit(index);
-            ++gestures;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-
-    Vst::IEditController* controller = plugin.controller();
-    HumSource rng(1.0, 5);
-    std::string saved;
-    ASSERT_TRUE(plugin.save(saved));
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        const std::uint32_t op = rng.next_random() % 16;
-        const std::size_t slot = random_slot(rng.next_random());
-        const Vst::ParamID id = host::HOST_PARAMS[slot].id;
-        if (op < 6) {
-            // A host changes a value on both sides: the controller now, the processor with
-            // the next block.
-            const float v = grid_value(slot, rng.next_random());
-            ASSERT_EQ(controller->setParamNormalized(id, v), kResultOk);
-            automation.post(slot, v);
-            ++fig.param_writes;
-        } else if (op < 10) {
-            for (const host::HostParam& hp : host::HOST_PARAMS) {
-                const double v = controller->getParamNormalized(hp.id);
-                ASSERT_TRUE(v >= 0.0 && v <= 1.0) << v;
-                ++fig.param_reads;
-            }
-        } else if (op < 12) {
-            Vst::String128 text{};
-            Vst::ParamValue v = controller->getParamNormalized(id);
-            ASSERT_EQ(controller->getParamStringByValue(id, v, text), kResultOk);
-            ASSERT_EQ(controller->getParamValueByString(id, text, v), kResultOk);
-            ++fig.texts;
-        } else if (op == 12) {
-            ASSERT_TRUE(plugin.save(saved));
-            ++fig.saves;
-        } else if (op == 13) {
-            ASSERT_TRUE(plugin.load(saved, 1 + static_cast<std::int32_t>(rng.next_random() % 64)));
-            ++fig.loads;
-        } else if (op == 14) {
-            ctl.pause();
-            ASSERT_EQ(plugin.component()->setActive(false), kResultOk);
-            const std::uint32_t channels = 1 + rng.next_random() % 2;
-            const double rate = RATES[rng.next_random() % RATES.size()];
-            ctl.channels = channels;
-            ctl.rate = rate;
-            ASSERT_TRUE(plugin.activate(rate, MAX_BLOCK, channels));
-            ctl.resume();
-            ++fig.activations;
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
-
-    gui_stop = true;
-    gui.join();
-    fig.gestures = gestures.load();
-    ctl.wait_blocks(8);
-    std::array<float, lib::PARAM_COUNT> expected{};
-    for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
-        const float v = grid_value(slot, rng.next_random());
-        expected[slot] = expected_after(slot, v);
-        ASSERT_EQ(controller->setParamNormalized(host::HOST_PARAMS[slot].id, v), kResultOk);
-        automation.post(slot, v);
-    }
-    ctl.wait_blocks(8);
-    ctl.silent = true;
-    while (ctl.silent_samples.load() < static_cast<std::uint64_t>(3.0 * ctl.rate.load())) {
-        std::this_thread::yield();
-    }
-    ctl.stop = true;
-    audio.join();
-    fig.blocks = ctl.blocks.load();
-
-    report("VST3", seconds, fig, notes);
-    EXPECT_EQ(failed_results.load(), 0u);
-    EXPECT_EQ(events_outside.load(), 0u);
-    EXPECT_EQ(notes.violations, 0);
-    EXPECT_EQ(notes.count(), 0) << "a note-on without its note-off after 3 s of silence";
-    EXPECT_EQ(notes.ons, notes.offs);
-    EXPECT_GT(notes.ons, 0);
-    EXPECT_EQ(notes.bend, 8192) << "the synth is left bent";
-    EXPECT_GT(plugin.handler().performs.load(), 0);
-    for (std::size_t slot = 0; slot < lib::PARAM_COUNT; ++slot) {
-        EXPECT_EQ(static_cast<float>(controller->getParamNormalized(host::HOST_PARAMS[slot].id)),
-                  expected[slot])
-            << lib::PARAM_SPECS[slot].id;
-    }
+std::string run_name(const ::testing::TestParamInfo<StressRun>& run) {
+    return run.param.face.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, AbiStress, ::testing::ValuesIn(RUNS), run_name);
 
 } // namespace
 } // namespace hummerlin::abi_test

@@ -7,6 +7,7 @@
 #include "../host_clap/clap_test_host.hpp"
 #include "../host_vst3/vst3_module.hpp"
 #include "host_window.hpp"
+#include "window_colours.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -27,39 +28,20 @@ constexpr int FRAMES_MS = 400;
 constexpr int MIN_FRAME_TIMERS =
     FRAMES_MS / 33 - 2; // a dozen frames or more of the 16 ms repaint timer
 
-struct Rgb {
-    int r, g, b;
-};
+using test_support::background_at;
+using test_support::Rgb;
 
 Rgb pixel(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-// The editor's background gradient at the centre of pixel row y of a window 660 high.
-Rgb background_at(float y) {
-    const float top = -8.0f;
-    const float bottom = 668.0f;
-    const float ys = top + 0.45f * (bottom - top);
-    auto mix = [](int a, int b, float t) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-    const float c = y + 0.5f;
-    if (c < ys) {
-        const float t = (c - top) / (ys - top);
-        return {mix(236, 218, t), mix(248, 240, t), 255};
-    }
-    const float t = (c - ys) / (bottom - ys);
-    return {mix(218, 181, t), mix(240, 218, t), mix(255, 241, t)};
-}
-
 void expect_editor_drawn(const std::vector<std::uint8_t>& rgba, SIZE size, const char* face) {
     ASSERT_EQ(rgba.size(), static_cast<std::size_t>(size.cx) * size.cy * 4) << face;
     EXPECT_GT(distinct_colours(rgba), 200u) << face << ": the panel, not a blank window";
     for (const int y : {3, 655}) {
-        const Rgb e = background_at(static_cast<float>(y));
-        const Rgb a = pixel(rgba, size.cx, 450, y);
-        EXPECT_NEAR(a.r, e.r, 3) << face << " row " << y;
-        EXPECT_NEAR(a.g, e.g, 3) << face << " row " << y;
-        EXPECT_NEAR(a.b, e.b, 3) << face << " row " << y;
+        SCOPED_TRACE(std::string(face) + " row " + std::to_string(y));
+        EXPECT_RGB_NEAR(pixel(rgba, size.cx, 450, y), background_at(static_cast<float>(y)), 3);
     }
 }
 
