@@ -58,40 +58,6 @@ bool AudioBuffers::outputs_finite(std::uint32_t n) const noexcept {
 
 // ---------------------------------------------------------------- CLAP events
 
-ClapInputEvents::ClapInputEvents() : slots_(MAX_EVENTS) {
-    list_.ctx = this;
-    list_.size = [](const clap::clap_input_events* l) -> std::uint32_t {
-        return static_cast<const ClapInputEvents*>(l->ctx)->count_;
-    };
-    list_.get = [](const clap::clap_input_events* l,
-                   std::uint32_t i) -> const clap::clap_event_header* {
-        const auto* self = static_cast<const ClapInputEvents*>(l->ctx);
-        if (i >= self->count_ || self->null_[i]) {
-            return nullptr;
-        }
-        return reinterpret_cast<const clap::clap_event_header*>(self->slots_[i].data());
-    };
-    static_assert(sizeof(clap::clap_event_transport) <= SLOT_BYTES);
-}
-
-bool ClapInputEvents::add(const void* bytes, std::size_t size) noexcept {
-    if (count_ >= MAX_EVENTS) {
-        return false;
-    }
-    auto& slot = slots_[count_];
-    slot.fill(0);
-    std::memcpy(slot.data(), bytes, std::min(size, SLOT_BYTES));
-    null_[count_] = false;
-    ++count_;
-    return true;
-}
-
-void ClapInputEvents::set_null(std::uint32_t index) noexcept {
-    if (index < MAX_EVENTS) {
-        null_[index] = true;
-    }
-}
-
 ClapOutputEvents::ClapOutputEvents() : events_(CAPACITY) {
     list_.ctx = this;
     list_.try_push = [](const clap::clap_output_events* l,
@@ -233,7 +199,8 @@ bool ClapPlugin::load(std::string_view bytes, std::size_t chunk) const {
 }
 
 clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32_t n,
-                                              const ClapInputEvents* in, ClapOutputEvents* out,
+                                              const clap::test::InputList* in,
+                                              ClapOutputEvents* out,
                                               const clap::clap_event_transport* transport) {
     clap::clap_audio_buffer in_bus{buffers.in_ptrs(), nullptr, buffers.channels(), 0, 0};
     clap::clap_audio_buffer out_bus{buffers.out_ptrs(), nullptr, buffers.channels(), 0, 0};
@@ -245,7 +212,7 @@ clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32
     p.audio_outputs = &out_bus;
     p.audio_inputs_count = 1;
     p.audio_outputs_count = 1;
-    p.in_events = in != nullptr ? in->abi() : nullptr;
+    p.in_events = in != nullptr ? in->list() : nullptr;
     p.out_events = out != nullptr ? out->abi() : nullptr;
     steady_time_ += n;
     return plugin_->process(plugin_, &p);

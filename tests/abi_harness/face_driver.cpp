@@ -123,7 +123,7 @@ private:
 
     ClapPlugin plugin_;
     const clap::clap_plugin_tail* tail_ = nullptr;
-    ClapInputEvents in_;
+    clap::test::InputList in_;
     ClapOutputEvents out_;
 };
 

@@ -137,27 +137,6 @@ TestHost::TestHost(bool timer) : offer_timer(timer) {
     host.request_callback = host_request;
 }
 
-InputList::InputList() {
-    list_.ctx = this;
-    list_.size = [](const clap_input_events* l) {
-        return static_cast<std::uint32_t>(static_cast<const InputList*>(l->ctx)->slots_.size());
-    };
-    list_.get = [](const clap_input_events* l, std::uint32_t i) -> const clap_event_header* {
-        const auto* self = static_cast<const InputList*>(l->ctx);
-        if (i >= self->slots_.size() ||
-            std::find(self->nulls_.begin(), self->nulls_.end(), i) != self->nulls_.end()) {
-            return nullptr;
-        }
-        return reinterpret_cast<const clap_event_header*>(self->slots_[i].bytes);
-    };
-}
-
-void InputList::add_raw(const void* bytes, std::size_t n) {
-    Slot s;
-    std::memcpy(s.bytes, bytes, std::min(n, sizeof(s.bytes)));
-    slots_.push_back(s);
-}
-
 OutputList::OutputList() {
     list_.ctx = this;
     list_.try_push = [](const clap_output_events* l, const clap_event_header* e) {

@@ -5,6 +5,8 @@
 
 #include "host/clap/clap_abi_ext.hpp"
 
+#include "host_objects.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,28 +42,6 @@ struct TestHost {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
     std::vector<clap_id> timers;  // registered and not yet unregistered
     std::vector<int> watched_fds; // likewise
-};
-
-/// A host input list. Events are stored as copies in 8-aligned slots; `add_raw` can store any
-/// header (lying sizes, foreign spaces) and `add_null` an entry whose get() answers null.
-class InputList {
-public:
-    InputList();
-    template <typename E> void add(const E& e) { add_raw(&e, sizeof(E)); }
-    void add_raw(const void* bytes, std::size_t n);
-    void add_null() {
-        slots_.emplace_back();
-        nulls_.push_back(slots_.size() - 1);
-    }
-    const clap_input_events* list() const { return &list_; }
-
-private:
-    struct alignas(8) Slot {
-        unsigned char bytes[128] = {};
-    };
-    std::vector<Slot> slots_;
-    std::vector<std::size_t> nulls_;
-    clap_input_events list_{};
 };
 
 /// A host output list recording copies of what the plug-in pushes.

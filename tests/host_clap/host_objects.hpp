@@ -1,0 +1,81 @@
+#pragma once
+// The host's side of the CLAP ABI that every test host shares, whether it reached the plug-in
+// through dlopen or through the linked clap_entry. Storage is fixed when an object is built,
+// so an allocation counter on the audio thread sees only what the plug-in does.
+
+#include "host/clap/clap_abi.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace hummerlin::host::clap::test {
+
+/// A host input list holding events as raw bytes: each event gets a zero-filled slot at least as
+/// large as the largest core event, so `add_raw` may store any header (lying sizes, foreign
+/// spaces) without reads leaving the slot, and `add_null` an entry whose get() answers null.
+class InputList {
+public:
+    static constexpr std::size_t MAX_EVENTS = 1024;
+    static constexpr std::size_t SLOT_BYTES = 128;
+
+    InputList() : slots_(MAX_EVENTS) {
+        list_.ctx = this;
+        list_.size = [](const clap_input_events* l) -> std::uint32_t {
+            return static_cast<const InputList*>(l->ctx)->count_;
+        };
+        list_.get = [](const clap_input_events* l, std::uint32_t i) -> const clap_event_header* {
+            const auto* self = static_cast<const InputList*>(l->ctx);
+            if (i >= self->count_ || self->null_[i]) {
+                return nullptr;
+            }
+            return reinterpret_cast<const clap_event_header*>(self->slots_[i].data());
+        };
+        static_assert(sizeof(clap_event_transport) <= SLOT_BYTES);
+    }
+    InputList(const InputList&) = delete;
+    InputList& operator=(const InputList&) = delete;
+
+    void clear() noexcept { count_ = 0; }
+    /// Copies `size` bytes (at most SLOT_BYTES) as the next event; false when full.
+    bool add_raw(const void* bytes, std::size_t size) noexcept {
+        if (count_ >= MAX_EVENTS) {
+            return false;
+        }
+        auto& slot = slots_[count_];
+        slot.fill(0);
+        std::memcpy(slot.data(), bytes, std::min(size, SLOT_BYTES));
+        null_[count_] = false;
+        ++count_;
+        return true;
+    }
+    template <typename E> bool add(const E& e) noexcept { return add_raw(&e, sizeof e); }
+    /// Appends an entry that reads as a null pointer (hosts are not supposed to, but might).
+    bool add_null() noexcept {
+        const std::uint64_t none = 0;
+        if (!add_raw(&none, 0)) {
+            return false;
+        }
+        set_null(count_ - 1);
+        return true;
+    }
+    /// Makes entry `index` a null pointer.
+    void set_null(std::uint32_t index) noexcept {
+        if (index < MAX_EVENTS) {
+            null_[index] = true;
+        }
+    }
+    std::uint32_t size() const noexcept { return count_; }
+    const clap_input_events* list() const noexcept { return &list_; }
+
+private:
+    clap_input_events list_{};
+    std::vector<std::array<std::uint64_t, SLOT_BYTES / 8>> slots_;
+    std::array<bool, MAX_EVENTS> null_{};
+    std::uint32_t count_ = 0;
+};
+
+} // namespace hummerlin::host::clap::test
