@@ -58,38 +58,6 @@ bool AudioBuffers::outputs_finite(std::uint32_t n) const noexcept {
 
 // ---------------------------------------------------------------- CLAP events
 
-ClapOutputEvents::ClapOutputEvents() : events_(CAPACITY) {
-    list_.ctx = this;
-    list_.try_push = [](const clap::clap_output_events* l,
-                        const clap::clap_event_header* e) -> bool {
-        auto* self = static_cast<ClapOutputEvents*>(l->ctx);
-        if (e == nullptr || self->count_ >= CAPACITY) {
-            ++self->dropped_;
-            return false;
-        }
-        ClapOutEvent out{};
-        out.space_id = e->space_id;
-        out.type = e->type;
-        out.time = e->time;
-        if (e->type == clap::CLAP_EVENT_NOTE_ON || e->type == clap::CLAP_EVENT_NOTE_OFF) {
-            const auto* note = reinterpret_cast<const clap::clap_event_note*>(e);
-            out.key = note->key;
-            out.velocity = note->velocity;
-        } else if (e->type == clap::CLAP_EVENT_MIDI) {
-            std::memcpy(out.midi, reinterpret_cast<const clap::clap_event_midi*>(e)->data, 3);
-        } else if (e->type == clap::CLAP_EVENT_PARAM_VALUE) {
-            const auto* v = reinterpret_cast<const clap::clap_event_param_value*>(e);
-            out.param_id = v->param_id;
-            out.value = v->value;
-        } else if (e->type == clap::CLAP_EVENT_PARAM_GESTURE_BEGIN ||
-                   e->type == clap::CLAP_EVENT_PARAM_GESTURE_END) {
-            out.param_id = reinterpret_cast<const clap::clap_event_param_gesture*>(e)->param_id;
-        }
-        self->events_[self->count_++] = out;
-        return true;
-    };
-}
-
 // ---------------------------------------------------------------- CLAP host and plug-in
 
 ClapHost::ClapHost(std::optional<std::uint32_t> note_dialects) : note_dialects_(note_dialects) {
@@ -200,7 +168,7 @@ bool ClapPlugin::load(std::string_view bytes, std::size_t chunk) const {
 
 clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32_t n,
                                               const clap::test::InputList* in,
-                                              ClapOutputEvents* out,
+                                              clap::test::OutputList* out,
                                               const clap::clap_event_transport* transport) {
     clap::clap_audio_buffer in_bus{buffers.in_ptrs(), nullptr, buffers.channels(), 0, 0};
     clap::clap_audio_buffer out_bus{buffers.out_ptrs(), nullptr, buffers.channels(), 0, 0};
@@ -213,7 +181,7 @@ clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32
     p.audio_inputs_count = 1;
     p.audio_outputs_count = 1;
     p.in_events = in != nullptr ? in->list() : nullptr;
-    p.out_events = out != nullptr ? out->abi() : nullptr;
+    p.out_events = out != nullptr ? out->list() : nullptr;
     steady_time_ += n;
     return plugin_->process(plugin_, &p);
 }

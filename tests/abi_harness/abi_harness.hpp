@@ -94,36 +94,6 @@ private:
 
 // ---------------------------------------------------------------- CLAP
 
-/// What the plug-in pushed, kept in fixed storage.
-struct ClapOutEvent {
-    std::uint16_t space_id;
-    std::uint16_t type;
-    std::uint32_t time;
-    std::int16_t key;       // notes
-    double velocity;        // notes
-    std::uint8_t midi[3];   // MIDI
-    std::uint32_t param_id; // parameter value and gesture events
-    double value;           // parameter value events
-};
-
-class ClapOutputEvents {
-public:
-    static constexpr std::size_t CAPACITY = 8192;
-
-    ClapOutputEvents();
-    void clear() noexcept { count_ = 0; }
-    std::size_t size() const noexcept { return count_; }
-    const ClapOutEvent& operator[](std::size_t i) const noexcept { return events_[i]; }
-    const clap::clap_output_events* abi() const noexcept { return &list_; }
-    std::size_t dropped() const noexcept { return dropped_; }
-
-private:
-    clap::clap_output_events list_;
-    std::vector<ClapOutEvent> events_;
-    std::size_t count_ = 0;
-    std::size_t dropped_ = 0;
-};
-
 /// A CLAP host with the params and tail host extensions (their requests are only counted),
 /// and the note-ports extension when it is given the note dialects it takes.
 class ClapHost {
@@ -170,7 +140,7 @@ public:
 
     /// One process call over `n` frames of `buffers` (in and out separate), with the lists.
     clap::clap_process_status process(AudioBuffers& buffers, std::uint32_t n,
-                                      const clap::test::InputList* in, ClapOutputEvents* out,
+                                      const clap::test::InputList* in, clap::test::OutputList* out,
                                       const clap::clap_event_transport* transport = nullptr);
 
 private:

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hummerlin::fuzz::FuzzInput in(data, size);
     static AudioBuffers buffers(2, MAX_FRAMES);
     static clap::test::InputList events;
-    static ClapOutputEvents out;
+    static clap::test::OutputList out;
 
     // One active instance per set-up, kept across inputs (activation is the slow part); each
     // input starts it from the default values and a reset.
@@ -135,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         out.clear();
         if (flush) {
-            plugin.params().flush(p, events.list(), (fill_pick & 2) ? nullptr : out.abi());
+            plugin.params().flush(p, events.list(), (fill_pick & 2) ? nullptr : out.list());
             for (std::size_t i = 0; i < out.size(); ++i) {
-                FUZZ_CHECK(out[i].time == 0);
+                FUZZ_CHECK(out.header(i).time == 0);
             }
         } else {
             const auto status =
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(status != clap::CLAP_PROCESS_ERROR);
             FUZZ_CHECK(buffers.outputs_finite(frames));
             for (std::size_t i = 0; i < out.size(); ++i) {
-                FUZZ_CHECK(out[i].time < std::max(frames, 1u));
+                FUZZ_CHECK(out.header(i).time < std::max(frames, 1u));
             }
         }
         for (const host::HostParam& hp : host::HOST_PARAMS) {

@@ -137,28 +137,6 @@ TestHost::TestHost(bool timer) : offer_timer(timer) {
     host.request_callback = host_request;
 }
 
-OutputList::OutputList() {
-    list_.ctx = this;
-    list_.try_push = [](const clap_output_events* l, const clap_event_header* e) {
-        auto* self = static_cast<OutputList*>(l->ctx);
-        Slot s;
-        std::memcpy(s.bytes, e, std::min<std::size_t>(e->size, sizeof(s.bytes)));
-        self->events_.push_back(s);
-        return true;
-    };
-}
-
-std::vector<const clap_event_note*> OutputList::notes() const {
-    std::vector<const clap_event_note*> out;
-    for (std::size_t i = 0; i < events_.size(); ++i) {
-        const auto& h = header(i);
-        if (h.type == CLAP_EVENT_NOTE_ON || h.type == CLAP_EVENT_NOTE_OFF) {
-            out.push_back(as<clap_event_note>(i));
-        }
-    }
-    return out;
-}
-
 clap_event_param_value param_value(clap_id id, double value, std::uint32_t time) {
     clap_event_param_value e{};
     e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};

@@ -44,27 +44,6 @@ struct TestHost {
     std::vector<int> watched_fds; // likewise
 };
 
-/// A host output list recording copies of what the plug-in pushes.
-class OutputList {
-public:
-    OutputList();
-    const clap_output_events* list() const { return &list_; }
-    std::size_t size() const { return events_.size(); }
-    const clap_event_header& header(std::size_t i) const { return *as<clap_event_header>(i); }
-    template <typename E> const E* as(std::size_t i) const {
-        return reinterpret_cast<const E*>(events_[i].bytes);
-    }
-    std::vector<const clap_event_note*> notes() const;
-    void clear() { events_.clear(); }
-
-private:
-    struct alignas(8) Slot {
-        unsigned char bytes[128] = {};
-    };
-    std::vector<Slot> events_;
-    clap_output_events list_{};
-};
-
 /// Core events, filled in the way a host writes them.
 clap_event_param_value param_value(clap_id id, double value, std::uint32_t time = 0);
 clap_event_param_mod param_mod(clap_id id, double amount, std::uint32_t time = 0);

@@ -78,4 +78,57 @@ private:
     std::uint32_t count_ = 0;
 };
 
+/// A host output list recording copies of what the plug-in pushes, each in a zero-filled slot;
+/// a push past its capacity, or of a null event, is refused and counted.
+class OutputList {
+public:
+    static constexpr std::size_t CAPACITY = 8192;
+    static constexpr std::size_t SLOT_BYTES = 128;
+
+    OutputList() : events_(CAPACITY) {
+        list_.ctx = this;
+        list_.try_push = [](const clap_output_events* l, const clap_event_header* e) -> bool {
+            auto* self = static_cast<OutputList*>(l->ctx);
+            if (e == nullptr || self->count_ >= CAPACITY) {
+                ++self->dropped_;
+                return false;
+            }
+            auto& slot = self->events_[self->count_++];
+            slot.fill(0);
+            std::memcpy(slot.data(), e, std::min<std::size_t>(e->size, SLOT_BYTES));
+            return true;
+        };
+    }
+    OutputList(const OutputList&) = delete;
+    OutputList& operator=(const OutputList&) = delete;
+
+    const clap_output_events* list() const noexcept { return &list_; }
+    std::size_t size() const noexcept { return count_; }
+    std::size_t dropped() const noexcept { return dropped_; }
+    const clap_event_header& header(std::size_t i) const noexcept {
+        return *as<clap_event_header>(i);
+    }
+    template <typename E> const E* as(std::size_t i) const noexcept {
+        return reinterpret_cast<const E*>(events_[i].data());
+    }
+    /// The note-on and note-off events, in order.
+    std::vector<const clap_event_note*> notes() const {
+        std::vector<const clap_event_note*> out;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const auto& h = header(i);
+            if (h.type == CLAP_EVENT_NOTE_ON || h.type == CLAP_EVENT_NOTE_OFF) {
+                out.push_back(as<clap_event_note>(i));
+            }
+        }
+        return out;
+    }
+    void clear() noexcept { count_ = 0; }
+
+private:
+    clap_output_events list_{};
+    std::vector<std::array<std::uint64_t, SLOT_BYTES / 8>> events_;
+    std::size_t count_ = 0;
+    std::size_t dropped_ = 0;
+};
+
 } // namespace hummerlin::host::clap::test
