@@ -28,7 +28,7 @@ constexpr std::uint32_t MAX_FRAMES = 8192;
 constexpr std::array<double, 6> RATES = {44100.0, 48000.0, 8000.0, 96000.0, 384000.0, 22050.0};
 
 void add_event(hummerlin::fuzz::FuzzInput& in, clap::test::InputList& list, std::uint32_t frames) {
-    std::array<std::uint8_t, clap::test::InputList::SLOT_BYTES> raw{};
+    std::array<std::uint8_t, clap::test::EVENT_SLOT_BYTES> raw{};
     const std::uint8_t shape = in.byte();
     clap::clap_event_header h{};
     // Mostly well-formed core events, so that the parameter and transport paths are reached.

@@ -14,13 +14,17 @@
 
 namespace hummerlin::host::clap::test {
 
+/// One event's bytes as a list holds them: 8-aligned, at least as large as the largest core event.
+inline constexpr std::size_t EVENT_SLOT_BYTES = 128;
+using EventSlot = std::array<std::uint64_t, EVENT_SLOT_BYTES / 8>;
+static_assert(sizeof(clap_event_transport) <= EVENT_SLOT_BYTES);
+
 /// A host input list holding events as raw bytes: each event gets a zero-filled slot at least as
 /// large as the largest core event, so `add_raw` may store any header (lying sizes, foreign
 /// spaces) without reads leaving the slot, and `add_null` an entry whose get() answers null.
 class InputList {
 public:
     static constexpr std::size_t MAX_EVENTS = 1024;
-    static constexpr std::size_t SLOT_BYTES = 128;
 
     InputList() : slots_(MAX_EVENTS) {
         list_.ctx = this;
@@ -34,20 +38,19 @@ public:
             }
             return reinterpret_cast<const clap_event_header*>(self->slots_[i].data());
         };
-        static_assert(sizeof(clap_event_transport) <= SLOT_BYTES);
     }
     InputList(const InputList&) = delete;
     InputList& operator=(const InputList&) = delete;
 
     void clear() noexcept { count_ = 0; }
-    /// Copies `size` bytes (at most SLOT_BYTES) as the next event; false when full.
+    /// Copies `size` bytes (at most EVENT_SLOT_BYTES) as the next event; false when full.
     bool add_raw(const void* bytes, std::size_t size) noexcept {
         if (count_ >= MAX_EVENTS) {
             return false;
         }
         auto& slot = slots_[count_];
         slot.fill(0);
-        std::memcpy(slot.data(), bytes, std::min(size, SLOT_BYTES));
+        std::memcpy(slot.data(), bytes, std::min(size, EVENT_SLOT_BYTES));
         null_[count_] = false;
         ++count_;
         return true;
@@ -73,7 +76,7 @@ public:
 
 private:
     clap_input_events list_{};
-    std::vector<std::array<std::uint64_t, SLOT_BYTES / 8>> slots_;
+    std::vector<EventSlot> slots_;
     std::array<bool, MAX_EVENTS> null_{};
     std::uint32_t count_ = 0;
 };
@@ -83,7 +86,6 @@ private:
 class OutputList {
 public:
     static constexpr std::size_t CAPACITY = 8192;
-    static constexpr std::size_t SLOT_BYTES = 128;
 
     OutputList() : events_(CAPACITY) {
         list_.ctx = this;
@@ -95,7 +97,7 @@ public:
             }
             auto& slot = self->events_[self->count_++];
             slot.fill(0);
-            std::memcpy(slot.data(), e, std::min<std::size_t>(e->size, SLOT_BYTES));
+            std::memcpy(slot.data(), e, std::min<std::size_t>(e->size, EVENT_SLOT_BYTES));
             return true;
         };
     }
@@ -126,7 +128,7 @@ public:
 
 private:
     clap_output_events list_{};
-    std::vector<std::array<std::uint64_t, SLOT_BYTES / 8>> events_;
+    std::vector<EventSlot> events_;
     std::size_t count_ = 0;
     std::size_t dropped_ = 0;
 };
