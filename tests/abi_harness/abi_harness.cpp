@@ -134,36 +134,16 @@ ClapPlugin::~ClapPlugin() {
 }
 
 bool ClapPlugin::save(std::string& out) const {
-    out.clear();
-    clap::clap_ostream s{
-        &out,
-        [](const clap::clap_ostream* st, const void* buf, std::uint64_t size) -> std::int64_t {
-            static_cast<std::string*>(st->ctx)->append(static_cast<const char*>(buf), size);
-            return static_cast<std::int64_t>(size);
-        }};
-    return state_->save(plugin_, &s);
+    clap::test::OutStream s;
+    const bool saved = state_->save(plugin_, &s.stream);
+    out = std::move(s.bytes);
+    return saved;
 }
 
-namespace {
-struct ChunkedReader {
-    std::string_view bytes;
-    std::size_t pos;
-    std::size_t chunk;
-};
-} // namespace
-
 bool ClapPlugin::load(std::string_view bytes, std::size_t chunk) const {
-    ChunkedReader reader{bytes, 0, std::max<std::size_t>(chunk, 1)};
-    clap::clap_istream s{
-        &reader, [](const clap::clap_istream* st, void* buf, std::uint64_t size) -> std::int64_t {
-            auto* r = static_cast<ChunkedReader*>(st->ctx);
-            const std::size_t n =
-                std::min<std::uint64_t>({size, r->chunk, r->bytes.size() - r->pos});
-            std::memcpy(buf, r->bytes.data() + r->pos, n);
-            r->pos += n;
-            return static_cast<std::int64_t>(n);
-        }};
-    return state_->load(plugin_, &s);
+    clap::test::InStream s{std::string(bytes)};
+    s.max_chunk = std::max<std::size_t>(chunk, 1);
+    return state_->load(plugin_, &s.stream);
 }
 
 clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32_t n,

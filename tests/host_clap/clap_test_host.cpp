@@ -165,35 +165,6 @@ clap_event_transport transport_at(std::uint32_t time) {
     return t;
 }
 
-OutStream::OutStream() {
-    stream.ctx = this;
-    stream.write = [](const clap_ostream* s, const void* buf, std::uint64_t size) -> std::int64_t {
-        auto* self = static_cast<OutStream*>(s->ctx);
-        const std::size_t n = std::min<std::size_t>(size, self->max_chunk);
-        if (self->bytes.size() + n > self->fail_at) {
-            return self->fail_result;
-        }
-        self->bytes.append(static_cast<const char*>(buf), n);
-        return static_cast<std::int64_t>(n);
-    };
-}
-
-InStream::InStream(std::string data) : bytes(std::move(data)) {
-    stream.ctx = this;
-    stream.read = [](const clap_istream* s, void* buf, std::uint64_t size) -> std::int64_t {
-        auto* self = static_cast<InStream*>(s->ctx);
-        ++self->reads;
-        const std::size_t n = std::min(
-            {static_cast<std::size_t>(size), self->max_chunk, self->bytes.size() - self->pos});
-        if (n > 0 && self->pos + n > self->fail_at) {
-            return self->fail_result;
-        }
-        std::memcpy(buf, self->bytes.data() + self->pos, n);
-        self->pos += n;
-        return static_cast<std::int64_t>(n);
-    };
-}
-
 std::string framed(std::string_view document) {
     std::string out(8, '\0');
     for (int i = 0; i < 8; ++i) {

@@ -49,27 +49,6 @@ clap_event_param_value param_value(clap_id id, double value, std::uint32_t time 
 clap_event_param_mod param_mod(clap_id id, double amount, std::uint32_t time = 0);
 clap_event_transport transport_at(std::uint32_t time);
 
-/// Memory streams; `max_chunk` limits each call, `fail_at` makes the call that would move the
-/// byte at that offset answer `fail_result` instead.
-struct OutStream {
-    OutStream();
-    clap_ostream stream{};
-    std::string bytes;
-    std::size_t max_chunk = SIZE_MAX;
-    std::size_t fail_at = SIZE_MAX;
-    std::int64_t fail_result = -1;
-};
-struct InStream {
-    explicit InStream(std::string data);
-    clap_istream stream{};
-    std::string bytes;
-    std::size_t pos = 0;
-    std::size_t max_chunk = SIZE_MAX;
-    std::size_t fail_at = SIZE_MAX;
-    std::int64_t fail_result = -1;
-    int reads = 0;
-};
-
 /// Frames the length prefix of the CLAP state stream around a document.
 std::string framed(std::string_view document);
 

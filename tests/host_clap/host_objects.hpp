@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace hummerlin::host::clap::test {
@@ -131,6 +133,57 @@ private:
     std::vector<EventSlot> events_;
     std::size_t count_ = 0;
     std::size_t dropped_ = 0;
+};
+
+/// Memory streams; `max_chunk` limits each call, `fail_at` makes the call that would move the
+/// byte at that offset answer `fail_result` instead.
+struct OutStream {
+    OutStream() {
+        stream.ctx = this;
+        stream.write = [](const clap_ostream* s, const void* buf,
+                          std::uint64_t size) -> std::int64_t {
+            auto* self = static_cast<OutStream*>(s->ctx);
+            const std::size_t n = std::min<std::size_t>(size, self->max_chunk);
+            if (self->bytes.size() + n > self->fail_at) {
+                return self->fail_result;
+            }
+            self->bytes.append(static_cast<const char*>(buf), n);
+            return static_cast<std::int64_t>(n);
+        };
+    }
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+    clap_ostream stream{};
+    std::string bytes;
+    std::size_t max_chunk = SIZE_MAX;
+    std::size_t fail_at = SIZE_MAX;
+    std::int64_t fail_result = -1;
+};
+struct InStream {
+    explicit InStream(std::string data) : bytes(std::move(data)) {
+        stream.ctx = this;
+        stream.read = [](const clap_istream* s, void* buf, std::uint64_t size) -> std::int64_t {
+            auto* self = static_cast<InStream*>(s->ctx);
+            ++self->reads;
+            const std::size_t n = std::min(
+                {static_cast<std::size_t>(size), self->max_chunk, self->bytes.size() - self->pos});
+            if (n > 0 && self->pos + n > self->fail_at) {
+                return self->fail_result;
+            }
+            std::memcpy(buf, self->bytes.data() + self->pos, n);
+            self->pos += n;
+            return static_cast<std::int64_t>(n);
+        };
+    }
+    InStream(const InStream&) = delete;
+    InStream& operator=(const InStream&) = delete;
+    clap_istream stream{};
+    std::string bytes;
+    std::size_t pos = 0;
+    std::size_t max_chunk = SIZE_MAX;
+    std::size_t fail_at = SIZE_MAX;
+    std::int64_t fail_result = -1;
+    int reads = 0;
 };
 
 } // namespace hummerlin::host::clap::test
