@@ -56,8 +56,6 @@ bool AudioBuffers::outputs_finite(std::uint32_t n) const noexcept {
     return true;
 }
 
-// ---------------------------------------------------------------- CLAP events
-
 // ---------------------------------------------------------------- CLAP host and plug-in
 
 ClapHost::ClapHost(std::optional<std::uint32_t> note_dialects) : note_dialects_(note_dialects) {
