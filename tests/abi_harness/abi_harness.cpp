@@ -56,74 +56,6 @@ bool AudioBuffers::outputs_finite(std::uint32_t n) const noexcept {
     return true;
 }
 
-// ---------------------------------------------------------------- CLAP events
-
-ClapInputEvents::ClapInputEvents() : slots_(MAX_EVENTS) {
-    list_.ctx = this;
-    list_.size = [](const clap::clap_input_events* l) -> std::uint32_t {
-        return static_cast<const ClapInputEvents*>(l->ctx)->count_;
-    };
-    list_.get = [](const clap::clap_input_events* l,
-                   std::uint32_t i) -> const clap::clap_event_header* {
-        const auto* self = static_cast<const ClapInputEvents*>(l->ctx);
-        if (i >= self->count_ || self->null_[i]) {
-            return nullptr;
-        }
-        return reinterpret_cast<const clap::clap_event_header*>(self->slots_[i].data());
-    };
-    static_assert(sizeof(clap::clap_event_transport) <= SLOT_BYTES);
-}
-
-bool ClapInputEvents::add(const void* bytes, std::size_t size) noexcept {
-    if (count_ >= MAX_EVENTS) {
-        return false;
-    }
-    auto& slot = slots_[count_];
-    slot.fill(0);
-    std::memcpy(slot.data(), bytes, std::min(size, SLOT_BYTES));
-    null_[count_] = false;
-    ++count_;
-    return true;
-}
-
-void ClapInputEvents::set_null(std::uint32_t index) noexcept {
-    if (index < MAX_EVENTS) {
-        null_[index] = true;
-    }
-}
-
-ClapOutputEvents::ClapOutputEvents() : events_(CAPACITY) {
-    list_.ctx = this;
-    list_.try_push = [](const clap::clap_output_events* l,
-                        const clap::clap_event_header* e) -> bool {
-        auto* self = static_cast<ClapOutputEvents*>(l->ctx);
-        if (e == nullptr || self->count_ >= CAPACITY) {
-            ++self->dropped_;
-            return false;
-        }
-        ClapOutEvent out{};
-        out.space_id = e->space_id;
-        out.type = e->type;
-        out.time = e->time;
-        if (e->type == clap::CLAP_EVENT_NOTE_ON || e->type == clap::CLAP_EVENT_NOTE_OFF) {
-            const auto* note = reinterpret_cast<const clap::clap_event_note*>(e);
-            out.key = note->key;
-            out.velocity = note->velocity;
-        } else if (e->type == clap::CLAP_EVENT_MIDI) {
-            std::memcpy(out.midi, reinterpret_cast<const clap::clap_event_midi*>(e)->data, 3);
-        } else if (e->type == clap::CLAP_EVENT_PARAM_VALUE) {
-            const auto* v = reinterpret_cast<const clap::clap_event_param_value*>(e);
-            out.param_id = v->param_id;
-            out.value = v->value;
-        } else if (e->type == clap::CLAP_EVENT_PARAM_GESTURE_BEGIN ||
-                   e->type == clap::CLAP_EVENT_PARAM_GESTURE_END) {
-            out.param_id = reinterpret_cast<const clap::clap_event_param_gesture*>(e)->param_id;
-        }
-        self->events_[self->count_++] = out;
-        return true;
-    };
-}
-
 // ---------------------------------------------------------------- CLAP host and plug-in
 
 ClapHost::ClapHost(std::optional<std::uint32_t> note_dialects) : note_dialects_(note_dialects) {
@@ -200,40 +132,21 @@ ClapPlugin::~ClapPlugin() {
 }
 
 bool ClapPlugin::save(std::string& out) const {
-    out.clear();
-    clap::clap_ostream s{
-        &out,
-        [](const clap::clap_ostream* st, const void* buf, std::uint64_t size) -> std::int64_t {
-            static_cast<std::string*>(st->ctx)->append(static_cast<const char*>(buf), size);
-            return static_cast<std::int64_t>(size);
-        }};
-    return state_->save(plugin_, &s);
+    clap::test::OutStream s;
+    const bool saved = state_->save(plugin_, &s.stream);
+    out = std::move(s.bytes);
+    return saved;
 }
 
-namespace {
-struct ChunkedReader {
-    std::string_view bytes;
-    std::size_t pos;
-    std::size_t chunk;
-};
-} // namespace
-
 bool ClapPlugin::load(std::string_view bytes, std::size_t chunk) const {
-    ChunkedReader reader{bytes, 0, std::max<std::size_t>(chunk, 1)};
-    clap::clap_istream s{
-        &reader, [](const clap::clap_istream* st, void* buf, std::uint64_t size) -> std::int64_t {
-            auto* r = static_cast<ChunkedReader*>(st->ctx);
-            const std::size_t n =
-                std::min<std::uint64_t>({size, r->chunk, r->bytes.size() - r->pos});
-            std::memcpy(buf, r->bytes.data() + r->pos, n);
-            r->pos += n;
-            return static_cast<std::int64_t>(n);
-        }};
-    return state_->load(plugin_, &s);
+    clap::test::InStream s{std::string(bytes)};
+    s.max_chunk = std::max<std::size_t>(chunk, 1);
+    return state_->load(plugin_, &s.stream);
 }
 
 clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32_t n,
-                                              const ClapInputEvents* in, ClapOutputEvents* out,
+                                              const clap::test::InputList* in,
+                                              clap::test::OutputList* out,
                                               const clap::clap_event_transport* transport) {
     clap::clap_audio_buffer in_bus{buffers.in_ptrs(), nullptr, buffers.channels(), 0, 0};
     clap::clap_audio_buffer out_bus{buffers.out_ptrs(), nullptr, buffers.channels(), 0, 0};
@@ -245,8 +158,8 @@ clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32
     p.audio_outputs = &out_bus;
     p.audio_inputs_count = 1;
     p.audio_outputs_count = 1;
-    p.in_events = in != nullptr ? in->abi() : nullptr;
-    p.out_events = out != nullptr ? out->abi() : nullptr;
+    p.in_events = in != nullptr ? in->list() : nullptr;
+    p.out_events = out != nullptr ? out->list() : nullptr;
     steady_time_ += n;
     return plugin_->process(plugin_, &p);
 }

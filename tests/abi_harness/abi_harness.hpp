@@ -9,6 +9,7 @@
 #include "host/clap/clap_instance.hpp"
 #include "host/vst3/instance.hpp"
 
+#include "../host_clap/host_objects.hpp"
 #include "../host_vst3/host_objects.hpp"
 
 #include "pluginterfaces/base/ibstream.h"
@@ -93,60 +94,6 @@ private:
 
 // ---------------------------------------------------------------- CLAP
 
-/// Input events held as raw bytes: each event gets a slot at least as large as the largest core
-/// event, zero-filled, so a header may claim any size without reads leaving the slot.
-class ClapInputEvents {
-public:
-    static constexpr std::size_t MAX_EVENTS = 1024;
-    static constexpr std::size_t SLOT_BYTES = 128;
-
-    ClapInputEvents();
-    void clear() noexcept { count_ = 0; }
-    /// Copies `size` bytes (at most SLOT_BYTES) as the next event; false when full.
-    bool add(const void* bytes, std::size_t size) noexcept;
-    template <typename E> bool add(const E& e) noexcept { return add(&e, sizeof e); }
-    /// Makes entry `index` a null pointer (hosts are not supposed to, but might).
-    void set_null(std::uint32_t index) noexcept;
-    std::uint32_t size() const noexcept { return count_; }
-    const clap::clap_input_events* abi() const noexcept { return &list_; }
-
-private:
-    clap::clap_input_events list_;
-    std::vector<std::array<std::uint64_t, SLOT_BYTES / 8>> slots_;
-    std::array<bool, MAX_EVENTS> null_{};
-    std::uint32_t count_ = 0;
-};
-
-/// What the plug-in pushed, kept in fixed storage.
-struct ClapOutEvent {
-    std::uint16_t space_id;
-    std::uint16_t type;
-    std::uint32_t time;
-    std::int16_t key;       // notes
-    double velocity;        // notes
-    std::uint8_t midi[3];   // MIDI
-    std::uint32_t param_id; // parameter value and gesture events
-    double value;           // parameter value events
-};
-
-class ClapOutputEvents {
-public:
-    static constexpr std::size_t CAPACITY = 8192;
-
-    ClapOutputEvents();
-    void clear() noexcept { count_ = 0; }
-    std::size_t size() const noexcept { return count_; }
-    const ClapOutEvent& operator[](std::size_t i) const noexcept { return events_[i]; }
-    const clap::clap_output_events* abi() const noexcept { return &list_; }
-    std::size_t dropped() const noexcept { return dropped_; }
-
-private:
-    clap::clap_output_events list_;
-    std::vector<ClapOutEvent> events_;
-    std::size_t count_ = 0;
-    std::size_t dropped_ = 0;
-};
-
 /// A CLAP host with the params and tail host extensions (their requests are only counted),
 /// and the note-ports extension when it is given the note dialects it takes.
 class ClapHost {
@@ -193,7 +140,7 @@ public:
 
     /// One process call over `n` frames of `buffers` (in and out separate), with the lists.
     clap::clap_process_status process(AudioBuffers& buffers, std::uint32_t n,
-                                      const ClapInputEvents* in, ClapOutputEvents* out,
+                                      const clap::test::InputList* in, clap::test::OutputList* out,
                                       const clap::clap_event_transport* transport = nullptr);
 
 private:

@@ -64,7 +64,7 @@ public:
         return r;
     }
     std::size_t event_count() const override { return out_.size(); }
-    HostEvent event(std::size_t i) const override { return to_host_event(out_[i]); }
+    HostEvent event(std::size_t i) const override { return to_host_event(out_, i); }
     void reset() override { plugin_.plugin()->reset(plugin_.plugin()); }
     bool main_set(lib::ParamIndex, double) override { return true; }
     bool main_get(lib::ParamIndex param, double& normalized) override {
@@ -96,26 +96,29 @@ public:
     std::optional<int> performed_edits() const override { return std::nullopt; }
 
 private:
-    static HostEvent to_host_event(const ClapOutEvent& e) {
+    static HostEvent to_host_event(const clap::test::OutputList& out, std::size_t i) {
+        const clap::clap_event_header& e = out.header(i);
         HostEvent h;
         h.time = e.time;
         if (e.type == clap::CLAP_EVENT_NOTE_ON || e.type == clap::CLAP_EVENT_NOTE_OFF) {
             h.kind =
                 e.type == clap::CLAP_EVENT_NOTE_ON ? HostEventKind::NoteOn : HostEventKind::NoteOff;
-            h.key = e.key;
-            const auto v = static_cast<float>(e.velocity);
+            const auto* note = out.as<clap::clap_event_note>(i);
+            h.key = note->key;
+            const auto v = static_cast<float>(note->velocity);
             h.velocity = h.kind == HostEventKind::NoteOn ? lib::note_on_velocity(v)
                                                          : lib::note_off_velocity(v);
         } else if (e.type == clap::CLAP_EVENT_MIDI) {
             h.as_midi = true;
-            const int status = e.midi[0] & 0xF0;
+            const std::uint8_t* midi = out.as<clap::clap_event_midi>(i)->data;
+            const int status = midi[0] & 0xF0;
             if (status == 0x90 || status == 0x80) {
                 h.kind = status == 0x90 ? HostEventKind::NoteOn : HostEventKind::NoteOff;
-                h.key = e.midi[1];
-                h.velocity = e.midi[2];
+                h.key = midi[1];
+                h.velocity = midi[2];
             } else if (status == 0xE0) {
                 h.kind = HostEventKind::Bend;
-                h.bend = e.midi[1] | (e.midi[2] << 7);
+                h.bend = midi[1] | (midi[2] << 7);
             }
         }
         return h;
@@ -123,8 +126,8 @@ private:
 
     ClapPlugin plugin_;
     const clap::clap_plugin_tail* tail_ = nullptr;
-    ClapInputEvents in_;
-    ClapOutputEvents out_;
+    clap::test::InputList in_;
+    clap::test::OutputList out_;
 };
 
 class Vst3Driver final : public FaceDriver {

@@ -27,8 +27,8 @@ namespace {
 constexpr std::uint32_t MAX_FRAMES = 8192;
 constexpr std::array<double, 6> RATES = {44100.0, 48000.0, 8000.0, 96000.0, 384000.0, 22050.0};
 
-void add_event(hummerlin::fuzz::FuzzInput& in, ClapInputEvents& list, std::uint32_t frames) {
-    std::array<std::uint8_t, ClapInputEvents::SLOT_BYTES> raw{};
+void add_event(hummerlin::fuzz::FuzzInput& in, clap::test::InputList& list, std::uint32_t frames) {
+    std::array<std::uint8_t, clap::test::EVENT_SLOT_BYTES> raw{};
     const std::uint8_t shape = in.byte();
     clap::clap_event_header h{};
     // Mostly well-formed core events, so that the parameter and transport paths are reached.
@@ -59,7 +59,7 @@ void add_event(hummerlin::fuzz::FuzzInput& in, ClapInputEvents& list, std::uint3
     if (n > 0) {
         std::memcpy(raw.data() + 24, body, std::min<std::size_t>(n, sizeof(raw) - 24));
     }
-    list.add(raw.data(), sizeof raw);
+    list.add_raw(raw.data(), sizeof raw);
     if (shape == 0xFF) {
         list.set_null(list.size() - 1);
     }
@@ -70,8 +70,8 @@ void add_event(hummerlin::fuzz::FuzzInput& in, ClapInputEvents& list, std::uint3
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hummerlin::fuzz::FuzzInput in(data, size);
     static AudioBuffers buffers(2, MAX_FRAMES);
-    static ClapInputEvents events;
-    static ClapOutputEvents out;
+    static clap::test::InputList events;
+    static clap::test::OutputList out;
 
     // One active instance per set-up, kept across inputs (activation is the slow part); each
     // input starts it from the default values and a reset.
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.amount = 0.0;
         events.add(m);
     }
-    plugin.params().flush(p, events.abi(), nullptr);
+    plugin.params().flush(p, events.list(), nullptr);
     FUZZ_CHECK(p->start_processing(p));
 
     for (int block = 0; block < 32 && !in.empty(); ++block) {
@@ -135,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         out.clear();
         if (flush) {
-            plugin.params().flush(p, events.abi(), (fill_pick & 2) ? nullptr : out.abi());
+            plugin.params().flush(p, events.list(), (fill_pick & 2) ? nullptr : out.list());
             for (std::size_t i = 0; i < out.size(); ++i) {
-                FUZZ_CHECK(out[i].time == 0);
+                FUZZ_CHECK(out.header(i).time == 0);
             }
         } else {
             const auto status =
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(status != clap::CLAP_PROCESS_ERROR);
             FUZZ_CHECK(buffers.outputs_finite(frames));
             for (std::size_t i = 0; i < out.size(); ++i) {
-                FUZZ_CHECK(out[i].time < std::max(frames, 1u));
+                FUZZ_CHECK(out.header(i).time < std::max(frames, 1u));
             }
         }
         for (const host::HostParam& hp : host::HOST_PARAMS) {

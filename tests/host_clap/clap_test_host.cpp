@@ -137,49 +137,6 @@ TestHost::TestHost(bool timer) : offer_timer(timer) {
     host.request_callback = host_request;
 }
 
-InputList::InputList() {
-    list_.ctx = this;
-    list_.size = [](const clap_input_events* l) {
-        return static_cast<std::uint32_t>(static_cast<const InputList*>(l->ctx)->slots_.size());
-    };
-    list_.get = [](const clap_input_events* l, std::uint32_t i) -> const clap_event_header* {
-        const auto* self = static_cast<const InputList*>(l->ctx);
-        if (i >= self->slots_.size() ||
-            std::find(self->nulls_.begin(), self->nulls_.end(), i) != self->nulls_.end()) {
-            return nullptr;
-        }
-        return reinterpret_cast<const clap_event_header*>(self->slots_[i].bytes);
-    };
-}
-
-void InputList::add_raw(const void* bytes, std::size_t n) {
-    Slot s;
-    std::memcpy(s.bytes, bytes, std::min(n, sizeof(s.bytes)));
-    slots_.push_back(s);
-}
-
-OutputList::OutputList() {
-    list_.ctx = this;
-    list_.try_push = [](const clap_output_events* l, const clap_event_header* e) {
-        auto* self = static_cast<OutputList*>(l->ctx);
-        Slot s;
-        std::memcpy(s.bytes, e, std::min<std::size_t>(e->size, sizeof(s.bytes)));
-        self->events_.push_back(s);
-        return true;
-    };
-}
-
-std::vector<const clap_event_note*> OutputList::notes() const {
-    std::vector<const clap_event_note*> out;
-    for (std::size_t i = 0; i < events_.size(); ++i) {
-        const auto& h = header(i);
-        if (h.type == CLAP_EVENT_NOTE_ON || h.type == CLAP_EVENT_NOTE_OFF) {
-            out.push_back(as<clap_event_note>(i));
-        }
-    }
-    return out;
-}
-
 clap_event_param_value param_value(clap_id id, double value, std::uint32_t time) {
     clap_event_param_value e{};
     e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
@@ -206,35 +163,6 @@ clap_event_transport transport_at(std::uint32_t time) {
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
     t.tempo = 120.0;
     return t;
-}
-
-OutStream::OutStream() {
-    stream.ctx = this;
-    stream.write = [](const clap_ostream* s, const void* buf, std::uint64_t size) -> std::int64_t {
-        auto* self = static_cast<OutStream*>(s->ctx);
-        const std::size_t n = std::min<std::size_t>(size, self->max_chunk);
-        if (self->bytes.size() + n > self->fail_at) {
-            return self->fail_result;
-        }
-        self->bytes.append(static_cast<const char*>(buf), n);
-        return static_cast<std::int64_t>(n);
-    };
-}
-
-InStream::InStream(std::string data) : bytes(std::move(data)) {
-    stream.ctx = this;
-    stream.read = [](const clap_istream* s, void* buf, std::uint64_t size) -> std::int64_t {
-        auto* self = static_cast<InStream*>(s->ctx);
-        ++self->reads;
-        const std::size_t n = std::min(
-            {static_cast<std::size_t>(size), self->max_chunk, self->bytes.size() - self->pos});
-        if (n > 0 && self->pos + n > self->fail_at) {
-            return self->fail_result;
-        }
-        std::memcpy(buf, self->bytes.data() + self->pos, n);
-        self->pos += n;
-        return static_cast<std::int64_t>(n);
-    };
 }
 
 std::string framed(std::string_view document) {

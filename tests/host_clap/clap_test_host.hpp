@@ -5,6 +5,8 @@
 
 #include "host/clap/clap_abi_ext.hpp"
 
+#include "host_objects.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,74 +44,10 @@ struct TestHost {
     std::vector<int> watched_fds; // likewise
 };
 
-/// A host input list. Events are stored as copies in 8-aligned slots; `add_raw` can store any
-/// header (lying sizes, foreign spaces) and `add_null` an entry whose get() answers null.
-class InputList {
-public:
-    InputList();
-    template <typename E> void add(const E& e) { add_raw(&e, sizeof(E)); }
-    void add_raw(const void* bytes, std::size_t n);
-    void add_null() {
-        slots_.emplace_back();
-        nulls_.push_back(slots_.size() - 1);
-    }
-    const clap_input_events* list() const { return &list_; }
-
-private:
-    struct alignas(8) Slot {
-        unsigned char bytes[128] = {};
-    };
-    std::vector<Slot> slots_;
-    std::vector<std::size_t> nulls_;
-    clap_input_events list_{};
-};
-
-/// A host output list recording copies of what the plug-in pushes.
-class OutputList {
-public:
-    OutputList();
-    const clap_output_events* list() const { return &list_; }
-    std::size_t size() const { return events_.size(); }
-    const clap_event_header& header(std::size_t i) const { return *as<clap_event_header>(i); }
-    template <typename E> const E* as(std::size_t i) const {
-        return reinterpret_cast<const E*>(events_[i].bytes);
-    }
-    std::vector<const clap_event_note*> notes() const;
-    void clear() { events_.clear(); }
-
-private:
-    struct alignas(8) Slot {
-        unsigned char bytes[128] = {};
-    };
-    std::vector<Slot> events_;
-    clap_output_events list_{};
-};
-
 /// Core events, filled in the way a host writes them.
 clap_event_param_value param_value(clap_id id, double value, std::uint32_t time = 0);
 clap_event_param_mod param_mod(clap_id id, double amount, std::uint32_t time = 0);
 clap_event_transport transport_at(std::uint32_t time);
-
-/// Memory streams; `max_chunk` limits each call, `fail_at` makes the call that would move the
-/// byte at that offset answer `fail_result` instead.
-struct OutStream {
-    OutStream();
-    clap_ostream stream{};
-    std::string bytes;
-    std::size_t max_chunk = SIZE_MAX;
-    std::size_t fail_at = SIZE_MAX;
-    std::int64_t fail_result = -1;
-};
-struct InStream {
-    explicit InStream(std::string data);
-    clap_istream stream{};
-    std::string bytes;
-    std::size_t pos = 0;
-    std::size_t max_chunk = SIZE_MAX;
-    std::size_t fail_at = SIZE_MAX;
-    std::int64_t fail_result = -1;
-    int reads = 0;
-};
 
 /// Frames the length prefix of the CLAP state stream around a document.
 std::string framed(std::string_view document);

@@ -274,7 +274,7 @@ TEST(HostileHost, TenThousandCallsFromASecondThread) {
     int failures = 0;
     std::thread audio([&] {
         AudioBuffers buffers(2, MAX_BLOCK);
-        ClapOutputEvents clap_out;
+        clap::test::OutputList clap_out;
         tests::EventList vst3_out;
         p->start_processing(p);
         vst3_face.processor()->setProcessing(true);

@@ -94,7 +94,7 @@ Observed observe(const ClapPlugin& clap_face, const Vst3Plugin& vst3_face) {
 
 /// Both faces set away from the defaults, with values whose texts have decimals.
 void set_values(ClapPlugin& clap_face, Vst3Plugin& vst3_face) {
-    ClapInputEvents events;
+    clap::test::InputList events;
     for (const host::HostParam& hp : host::HOST_PARAMS) {
         clap::clap_event_param_value e{};
         e.header = {static_cast<std::uint32_t>(sizeof e), 0, clap::CLAP_CORE_EVENT_SPACE_ID,
@@ -106,7 +106,7 @@ void set_values(ClapPlugin& clap_face, Vst3Plugin& vst3_face) {
         events.add(e);
         ASSERT_EQ(vst3_face.controller()->setParamNormalized(hp.id, 0.37), kResultOk);
     }
-    clap_face.params().flush(clap_face.plugin(), events.abi(), nullptr);
+    clap_face.params().flush(clap_face.plugin(), events.list(), nullptr);
 }
 
 TEST(DecimalCommaLocale, TextsAndStateAreTheSameAsUnderTheCLocale) {
