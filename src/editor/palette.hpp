@@ -92,16 +92,17 @@ inline constexpr std::array<PaletteEntry, 28> PALETTE = {{
     {Colour::LogoPupil, {8, 37, 48, 255}},
 }};
 
-/// Every colour has exactly its own row, so a look-up by the enum's value finds it.
-constexpr bool palette_rows_in_key_order() noexcept {
-    for (std::size_t i = 0; i < PALETTE.size(); ++i) {
-        if (static_cast<std::size_t>(PALETTE[i].key) != i) {
+/// Whether every row of a table keyed by an enum sits at its key's value, so that a look-up
+/// by the enum's value finds it.
+template <typename Table> constexpr bool rows_in_key_order(const Table& table) noexcept {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (static_cast<std::size_t>(table[i].key) != i) {
             return false;
         }
     }
     return true;
 }
-static_assert(palette_rows_in_key_order(), "each palette row must sit at its colour's value");
+static_assert(rows_in_key_order(PALETTE), "each palette row must sit at its colour's value");
 static_assert(PALETTE.size() == static_cast<std::size_t>(Colour::LogoPupil) + 1);
 
 constexpr Rgba colour(Colour c) noexcept {

@@ -50,16 +50,7 @@ inline constexpr std::array<TextStyleSpec, 14> TEXT_STYLES = {{
     {TextStyle::PitchReadout, 22.0f, Colour::Accent},
 }};
 
-/// Every style has exactly its own row, so a look-up by the enum's value finds it.
-constexpr bool text_style_rows_in_key_order() noexcept {
-    for (std::size_t i = 0; i < TEXT_STYLES.size(); ++i) {
-        if (static_cast<std::size_t>(TEXT_STYLES[i].key) != i) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(text_style_rows_in_key_order(), "each style row must sit at its style's value");
+static_assert(rows_in_key_order(TEXT_STYLES), "each style row must sit at its style's value");
 static_assert(TEXT_STYLES.size() == static_cast<std::size_t>(TextStyle::PitchReadout) + 1);
 
 constexpr const TextStyleSpec& text_style(TextStyle s) noexcept {

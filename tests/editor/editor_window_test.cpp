@@ -2,6 +2,7 @@
 // Xvfb), driven through the same calls a host's run loop makes.
 
 #include "window_colours.hpp"
+#include "x_keys.hpp"
 #include "x_server.hpp"
 
 #include "editor/editor.hpp"
@@ -175,18 +176,7 @@ protected:
     // A key pressed and released as the X server delivers it to the window under the pointer
     // or with the keyboard focus.
     void send_key(const EditorWindow& window, KeySym sym, bool shift = false) {
-        const auto w = static_cast<Window>(window.native_window());
-        for (const bool press : {true, false}) {
-            XEvent e{};
-            e.xkey.type = press ? KeyPress : KeyRelease;
-            e.xkey.window = w;
-            e.xkey.root = DefaultRootWindow(display_);
-            e.xkey.keycode = XKeysymToKeycode(display_, sym);
-            e.xkey.state = shift ? ShiftMask : 0;
-            e.xkey.same_screen = True;
-            XSendEvent(display_, w, False, press ? KeyPressMask : KeyReleaseMask, &e);
-        }
-        XSync(display_, False);
+        testing::send_key(display_, static_cast<Window>(window.native_window()), sym, shift);
     }
     // Key presses that reached the host's window since the last call.
     std::vector<KeySym> keys_at_host() {

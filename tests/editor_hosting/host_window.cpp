@@ -1,6 +1,7 @@
 #include "host_window.hpp"
 
 #include "../editor/headless_editor.hpp"
+#include "x_keys.hpp"
 #include "x_server.hpp"
 
 #include <X11/Xutil.h>
@@ -164,17 +165,7 @@ void HostWindow::click(Window w, int x, int y) {
 }
 
 void HostWindow::key(Window w, unsigned long keysym, bool shift) {
-    for (const bool down : {true, false}) {
-        XEvent e{};
-        e.xkey.type = down ? KeyPress : KeyRelease;
-        e.xkey.window = w;
-        e.xkey.root = DefaultRootWindow(display_);
-        e.xkey.keycode = XKeysymToKeycode(display_, keysym);
-        e.xkey.state = shift ? ShiftMask : 0;
-        e.xkey.same_screen = True;
-        XSendEvent(display_, w, False, down ? KeyPressMask : KeyReleaseMask, &e);
-    }
-    XSync(display_, False);
+    editor::testing::send_key(display_, w, keysym, shift);
 }
 
 std::vector<unsigned long> HostWindow::keys_at_host() {
