@@ -33,29 +33,6 @@ tresult answer_query(Self* self, const TUID iid, const TUID own, void** obj) noe
 
 } // namespace
 
-// ---------------------------------------------------------------- audio
-
-AudioBuffers::AudioBuffers(std::uint32_t channels, std::uint32_t capacity)
-    : capacity_(capacity), active_(channels),
-      in_(channels, std::vector<float>(std::max(capacity, 1u), 0.0f)),
-      out_(channels, std::vector<float>(std::max(capacity, 1u), 0.0f)) {
-    for (std::uint32_t ch = 0; ch < channels; ++ch) {
-        in_ptrs_.push_back(in_[ch].data());
-        out_ptrs_.push_back(out_[ch].data());
-    }
-}
-
-bool AudioBuffers::outputs_finite(std::uint32_t n) const noexcept {
-    for (const auto& ch : out_) {
-        for (std::uint32_t i = 0; i < n && i < ch.size(); ++i) {
-            if (!std::isfinite(ch[i])) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- CLAP host and plug-in
 
 ClapHost::ClapHost(std::optional<std::uint32_t> note_dialects) : note_dialects_(note_dialects) {
@@ -144,7 +121,7 @@ bool ClapPlugin::load(std::string_view bytes, std::size_t chunk) const {
     return state_->load(plugin_, &s.stream);
 }
 
-clap::clap_process_status ClapPlugin::process(AudioBuffers& buffers, std::uint32_t n,
+clap::clap_process_status ClapPlugin::process(tests::AudioBuffers& buffers, std::uint32_t n,
                                               const clap::test::InputList* in,
                                               clap::test::OutputList* out,
                                               const clap::clap_event_transport* transport) {
@@ -256,9 +233,9 @@ bool Vst3Plugin::load(std::string_view bytes, std::int32_t max_read) const {
     return component_->setState(&s) == kResultOk;
 }
 
-tresult Vst3Plugin::process(AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
-                            Vst::IEventList* out_events, std::uint64_t input_silence,
-                            std::uint64_t* output_silence) {
+tresult Vst3Plugin::process(tests::AudioBuffers& buffers, std::int32_t n,
+                            Vst::IParameterChanges* changes, Vst::IEventList* out_events,
+                            std::uint64_t input_silence, std::uint64_t* output_silence) {
     Vst::AudioBusBuffers in_bus;
     in_bus.numChannels = static_cast<int32>(buffers.channels());
     in_bus.channelBuffers32 = buffers.in_ptrs();

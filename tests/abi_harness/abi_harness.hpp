@@ -12,6 +12,9 @@
 #include "../host_clap/host_objects.hpp"
 #include "../host_vst3/host_objects.hpp"
 
+#include "audio_buffers.hpp"
+#include "param_mailbox.hpp"
+
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -36,61 +39,6 @@ namespace hummerlin::abi_test {
 
 namespace clap = host::clap;
 using namespace Steinberg;
-
-// ---------------------------------------------------------------- audio
-
-/// Channel buffers of a fixed capacity, with the pointer arrays both faces want.
-class AudioBuffers {
-public:
-    AudioBuffers(std::uint32_t channels, std::uint32_t capacity);
-    /// Channels handed to the plug-in: all of them unless limited by set_channels.
-    std::uint32_t channels() const noexcept { return active_; }
-    void set_channels(std::uint32_t n) noexcept {
-        active_ = n < in_.size() ? n : static_cast<std::uint32_t>(in_.size());
-    }
-    std::uint32_t capacity() const noexcept { return capacity_; }
-    float* in(std::uint32_t ch) noexcept { return in_[ch].data(); }
-    float* out(std::uint32_t ch) noexcept { return out_[ch].data(); }
-    float** in_ptrs() noexcept { return in_ptrs_.data(); }
-    float** out_ptrs() noexcept { return out_ptrs_.data(); }
-    /// Output samples [0, n) of every channel are finite.
-    bool outputs_finite(std::uint32_t n) const noexcept;
-
-private:
-    std::uint32_t capacity_;
-    std::uint32_t active_;
-    std::vector<std::vector<float>> in_;
-    std::vector<std::vector<float>> out_;
-    std::vector<float*> in_ptrs_;
-    std::vector<float*> out_ptrs_;
-};
-
-/// Parameter values posted by one thread and taken by another (a host's automation lane, or
-/// the values a host's gesture handler received), one slot per parameter. Lock-free; the
-/// taker sees the latest value of every slot that was posted since it last looked.
-class ParamMailbox {
-public:
-    static constexpr std::size_t SLOTS = 9;
-    void post(std::size_t slot, double value) noexcept {
-        values_[slot].store(value, std::memory_order_relaxed);
-        seq_[slot].fetch_add(1, std::memory_order_release);
-    }
-    /// Consumer side (one thread): f(slot, value) for every slot posted since the last take.
-    template <typename F> void take(F&& f) noexcept {
-        for (std::size_t i = 0; i < SLOTS; ++i) {
-            const std::uint32_t s = seq_[i].load(std::memory_order_acquire);
-            if (s != seen_[i]) {
-                seen_[i] = s;
-                f(i, values_[i].load(std::memory_order_relaxed));
-            }
-        }
-    }
-
-private:
-    std::array<std::atomic<double>, SLOTS> values_{};
-    std::array<std::atomic<std::uint32_t>, SLOTS> seq_{};
-    std::array<std::uint32_t, SLOTS> seen_{};
-};
 
 // ---------------------------------------------------------------- CLAP
 
@@ -139,7 +87,7 @@ public:
     bool load(std::string_view bytes, std::size_t chunk = SIZE_MAX) const;
 
     /// One process call over `n` frames of `buffers` (in and out separate), with the lists.
-    clap::clap_process_status process(AudioBuffers& buffers, std::uint32_t n,
+    clap::clap_process_status process(tests::AudioBuffers& buffers, std::uint32_t n,
                                       const clap::test::InputList* in, clap::test::OutputList* out,
                                       const clap::clap_event_transport* transport = nullptr);
 
@@ -168,7 +116,7 @@ private:
 /// in the parameter map), as a host passes them on to the processor.
 class Vst3ComponentHandler final : public Vst::IComponentHandler {
 public:
-    ParamMailbox* forward = nullptr;
+    tests::ParamMailbox* forward = nullptr;
     std::atomic<int> begins{0};
     std::atomic<int> performs{0};
     std::atomic<int> ends{0};
@@ -204,7 +152,7 @@ public:
 
     /// One process call over `n` samples of `buffers`, the input marked with `input_silence`;
     /// the output's silence flags as the plug-in left them go to `output_silence` when given.
-    tresult process(AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
+    tresult process(tests::AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
                     Vst::IEventList* out_events, std::uint64_t input_silence = 0,
                     std::uint64_t* output_silence = nullptr);
 

@@ -53,7 +53,8 @@ public:
         e.value = normalized * hp.clap_max();
         in_.add(e);
     }
-    BlockStatus run(AudioBuffers& buffers, std::uint32_t n, bool, InputLists lists) override {
+    BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool,
+                    InputLists lists) override {
         out_.clear();
         const auto status =
             plugin_.process(buffers, n, lists == InputLists::Given ? &in_ : nullptr, &out_);
@@ -92,7 +93,7 @@ public:
     std::uint32_t tail() override { return tail_->get(plugin_.plugin()); }
     int tail_changes() const override { return plugin_.host().tail_changes.load(); }
     lib::ParameterGestures& editor_gestures() override { return plugin_.instance(); }
-    void forward_performed_edits(ParamMailbox*) override {}
+    void forward_performed_edits(tests::ParamMailbox*) override {}
     std::optional<int> performed_edits() const override { return std::nullopt; }
 
 private:
@@ -144,7 +145,7 @@ public:
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         changes_.add(host::host_param(param).id, static_cast<int32>(time), normalized);
     }
-    BlockStatus run(AudioBuffers& buffers, std::uint32_t n, bool silent,
+    BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool silent,
                     InputLists lists) override {
         events_.clear();
         std::uint64_t out_silence = 0;
@@ -187,7 +188,9 @@ public:
     std::uint32_t tail() override { return plugin_.processor()->getTailSamples(); }
     int tail_changes() const override { return 0; }
     lib::ParameterGestures& editor_gestures() override { return plugin_.instance().gestures(); }
-    void forward_performed_edits(ParamMailbox* to) override { plugin_.handler().forward = to; }
+    void forward_performed_edits(tests::ParamMailbox* to) override {
+        plugin_.handler().forward = to;
+    }
     std::optional<int> performed_edits() const override {
         return plugin_.handler().performs.load();
     }

@@ -88,7 +88,7 @@ public:
     /// One block of `n` frames of `buffers` with what was automated since the last block;
     /// `silent` is what a host's silence detection says of it (VST3 input silence flags). What
     /// the host received stays readable through event_count and event until the next block.
-    virtual BlockStatus run(AudioBuffers& buffers, std::uint32_t n, bool silent = false,
+    virtual BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool silent = false,
                             InputLists lists = InputLists::Given) = 0;
     virtual std::size_t event_count() const = 0;
     virtual HostEvent event(std::size_t i) const = 0;
@@ -127,12 +127,12 @@ public:
     /// VST3: every value the editor performs is posted to `to` (slot = parameter index), as a
     /// host passes them on to the processor. CLAP's gestures reach the processor inside the
     /// plug-in, so nothing is posted.
-    virtual void forward_performed_edits(ParamMailbox* to) = 0;
+    virtual void forward_performed_edits(tests::ParamMailbox* to) = 0;
     /// Edits the host's component handler was told of (VST3); CLAP has no handler.
     virtual std::optional<int> performed_edits() const = 0;
 
 private:
-    AudioBuffers mono_{1, DRIVER_MAX_BLOCK}; // for process
+    tests::AudioBuffers mono_{1, DRIVER_MAX_BLOCK}; // for process
 };
 
 /// A CLAP host that takes `note_dialects` (no note-ports extension when absent).

@@ -19,6 +19,7 @@
 #include <memory>
 
 using namespace hummerlin::abi_test;
+using hummerlin::tests::AudioBuffers;
 namespace clap = hummerlin::host::clap;
 namespace host = hummerlin::host;
 

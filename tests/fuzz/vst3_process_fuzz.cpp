@@ -18,6 +18,7 @@
 #include <memory>
 
 using namespace hummerlin::abi_test;
+using hummerlin::tests::AudioBuffers;
 namespace host = hummerlin::host;
 using namespace Steinberg;
 

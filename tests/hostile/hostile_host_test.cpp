@@ -51,7 +51,7 @@ const std::array<Signal, 9> SIGNALS = {{
      [](std::uint64_t i) { return (i & 2) ? std::numeric_limits<float>::max() : 0.0f; }},
 }};
 
-void fill(AudioBuffers& b, const Signal& s, std::uint64_t& t, std::uint32_t n) {
+void fill(tests::AudioBuffers& b, const Signal& s, std::uint64_t& t, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i, ++t) {
         const float v = s.sample(t);
         for (std::uint32_t ch = 0; ch < b.channels(); ++ch) {
@@ -91,7 +91,7 @@ TEST_P(HostileAudio, OutputsStayFiniteAndEventsInsideBlocks) {
             const std::unique_ptr<FaceDriver> face = GetParam().make();
             ASSERT_TRUE(face->choose_layout(channels));
             ASSERT_TRUE(face->activate(48000.0, MAX_BLOCK, channels));
-            AudioBuffers buffers(channels, MAX_BLOCK);
+            tests::AudioBuffers buffers(channels, MAX_BLOCK);
             std::uint64_t t = 0;
             for (int call = 0; call < 60; ++call) {
                 const std::uint32_t n = BLOCK_SIZES[static_cast<std::size_t>(call) % 6];
@@ -113,7 +113,7 @@ class HostileLayouts : public ::testing::TestWithParam<Face> {};
 
 TEST_P(HostileLayouts, SampleRatesLayoutsAndBlockSizes) {
     const std::unique_ptr<FaceDriver> face = GetParam().make();
-    AudioBuffers buffers(2, MAX_BLOCK);
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     std::uint64_t t = 0;
     std::uint32_t call = 0;
     for (const double rate : hostile_rates()) {
@@ -142,7 +142,7 @@ TEST(HostileHost, ClapRatesNoConverterMakes) {
     for (const double rate : {1.0, 1e7, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), 1e300}) {
         if (p->activate(p, rate, 1, MAX_BLOCK)) {
-            AudioBuffers b(2, MAX_BLOCK);
+            tests::AudioBuffers b(2, MAX_BLOCK);
             for (const std::uint32_t n : BLOCK_SIZES) {
                 ASSERT_NE(plugin.process(b, n, nullptr, nullptr), clap::CLAP_PROCESS_ERROR);
                 ASSERT_TRUE(b.outputs_finite(n));
@@ -152,7 +152,7 @@ TEST(HostileHost, ClapRatesNoConverterMakes) {
     }
     ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
     ASSERT_TRUE(p->start_processing(p));
-    AudioBuffers buffers(2, MAX_BLOCK);
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     std::uint64_t t = 0;
     for (const std::uint32_t n : BLOCK_SIZES) {
         fill(buffers, SIGNALS[6], t, n);
@@ -167,7 +167,7 @@ TEST(HostileHost, ClapMissingBuffersAndLists) {
     ClapPlugin plugin;
     const clap::clap_plugin* p = plugin.plugin();
     ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
-    AudioBuffers buffers(2, MAX_BLOCK);
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     std::array<float*, 2> half = {buffers.out(0), nullptr};
     for (const std::uint32_t n : {0u, 1u, 512u}) {
         clap::clap_audio_buffer in_bus{buffers.in_ptrs(), nullptr, 2, 0, 0};
@@ -194,7 +194,7 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
     Vst3Plugin plugin;
     ASSERT_TRUE(plugin.activate(44100.0, MAX_BLOCK, 2));
     plugin.processor()->setProcessing(true);
-    AudioBuffers buffers(2, MAX_BLOCK);
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     tests::EventList out;
     Vst::ProcessContext context{};
     for (const std::int32_t n : {0, 1, 7, 511, 513, 8192}) {
@@ -242,7 +242,7 @@ TEST(HostileHost, Vst3RatesNoConverterMakes) {
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
         const tresult r = plugin.processor()->setupProcessing(setup);
         if (r == kResultOk && plugin.component()->setActive(true) == kResultOk) {
-            AudioBuffers b(2, MAX_BLOCK);
+            tests::AudioBuffers b(2, MAX_BLOCK);
             for (const std::uint32_t n : BLOCK_SIZES) {
                 EXPECT_EQ(plugin.process(b, static_cast<std::int32_t>(n), nullptr, nullptr),
                           kResultOk);
@@ -253,7 +253,7 @@ TEST(HostileHost, Vst3RatesNoConverterMakes) {
     }
     ASSERT_TRUE(plugin.activate(48000.0, MAX_BLOCK, 2));
     plugin.processor()->setProcessing(true);
-    AudioBuffers buffers(2, MAX_BLOCK);
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     std::uint64_t t = 0;
     for (const std::uint32_t n : BLOCK_SIZES) {
         fill(buffers, SIGNALS[6], t, n);
@@ -273,7 +273,7 @@ TEST(HostileHost, TenThousandCallsFromASecondThread) {
     ASSERT_TRUE(vst3_face.activate(48000.0, MAX_BLOCK, 2));
     int failures = 0;
     std::thread audio([&] {
-        AudioBuffers buffers(2, MAX_BLOCK);
+        tests::AudioBuffers buffers(2, MAX_BLOCK);
         clap::test::OutputList clap_out;
         tests::EventList vst3_out;
         p->start_processing(p);

@@ -117,7 +117,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     const double seconds = simulated_seconds();
     const std::unique_ptr<FaceDriver> face = GetParam().face.make();
     ASSERT_TRUE(face->activate(RATE, MAX_BLOCK, 2));
-    AudioBuffers buffers(2, MAX_BLOCK);
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     HumSource source(RATE, GetParam().signal_seed);
     HumSource rng(1.0, GetParam().schedule_seed);
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;

@@ -203,8 +203,8 @@ TEST_P(AbiStress, HostThreads) {
     const double seconds = stress_seconds();
     Watchdog watchdog(std::chrono::seconds(static_cast<int>(seconds) * 20 + 120));
     const std::unique_ptr<FaceDriver> face = run.face.make();
-    ParamMailbox automation;
-    ParamMailbox performed; // what a component handler receives from the editor's gestures
+    tests::ParamMailbox automation;
+    tests::ParamMailbox performed; // what a component handler receives from the editor's gestures
     face->forward_performed_edits(&performed);
     // The layout stays the plug-in's own until the first re-activation picks one.
     ASSERT_TRUE(face->activate_only(48000.0, MAX_BLOCK, 2));
@@ -215,7 +215,7 @@ TEST_P(AbiStress, HostThreads) {
     std::atomic<std::uint64_t> error_results{0};
 
     std::thread audio([&] {
-        AudioBuffers buffers(2, MAX_BLOCK);
+        tests::AudioBuffers buffers(2, MAX_BLOCK);
         HumSource source(ctl.rate.load(), run.audio_seed);
         face->set_processing(true);
         while (!ctl.stop.load()) {
