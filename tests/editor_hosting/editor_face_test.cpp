@@ -1,5 +1,6 @@
-// What the editor shows and how it uses the host's run loop, one body for both faces: each
-// face's test program runs these through its own EditorFace.
+// What the editor shows, how it uses the host's run loop, how clicks, keys and drags reach the
+// host and what a loaded size asks of it, one body for both faces: each face's test program
+// runs these through its own EditorFace.
 
 #include "editor_face.hpp"
 
@@ -7,11 +8,14 @@
 #include <numbers>
 #include <string>
 
+#include <X11/keysym.h>
+
 namespace hummerlin::tests::hosting {
 namespace {
 
 using namespace std::chrono_literals;
 using lib::ParamIndex;
+using Kind = HostEdit::Kind;
 using EditorHosting = HostWindow;
 
 constexpr RunLoopUse ONE_TIMER_ONE_WATCH{1, 1};
@@ -136,6 +140,166 @@ TEST_F(EditorHosting, TwoInstancesDrawTheirOwnState) {
                     2);
     b->close();
     XDestroyWindow(display_, second_parent);
+}
+
+TEST_F(EditorHosting, ChipClicksReachTheHostAsGestures) {
+    const std::unique_ptr<EditorFace> a = make_editor_face();
+    ASSERT_TRUE(a->open(parent()));
+    const Window child = editor_window();
+    run({a->hooks()}, 60ms);
+
+    const LaidOutItem bass = laid_out("chip:Bass");
+    click(child, bass.centre_x(), bass.centre_y());
+    run({a->hooks()}, 80ms);
+    EXPECT_EQ(a->take_edits(), one_gesture(ParamIndex::Bass, 1.0));
+    EXPECT_EQ(a->value(ParamIndex::Bass), 1.0);
+    move(child, 5, 5); // off the chips, so none is drawn hovered
+    run({a->hooks()}, 60ms);
+    Snapshot s = snapshot(child);
+    EXPECT_RGB_NEAR(chip_fill(s, "Bass"), rgb(editor::Colour::ChipSelected), 2);
+    EXPECT_RGB_NEAR(chip_fill(s, "Melody"), rgb(editor::Colour::Field), 2);
+
+    // A click on the chip already selected sends nothing.
+    click(child, bass.centre_x(), bass.centre_y());
+    run({a->hooks()}, 60ms);
+    EXPECT_TRUE(a->take_edits().empty());
+
+    // While processing, the host has the gesture by the end of its next block, and the value
+    // holds from then on.
+    a->activate();
+    const LaidOutItem plus_one = laid_out("chip:+1");
+    click(child, plus_one.centre_x(), plus_one.centre_y());
+    run({a->hooks()}, 80ms);
+    a->process(std::vector<float>(256, 0.0f));
+    EXPECT_EQ(a->take_edits(), one_gesture(ParamIndex::Octave, 0.75));
+    EXPECT_EQ(a->value(ParamIndex::Octave), 0.75);
+    move(child, 5, 5);
+    run({a->hooks()}, 60ms);
+    s = snapshot(child);
+    EXPECT_RGB_NEAR(chip_fill(s, "+1"), rgb(editor::Colour::ChipSelected), 2);
+    EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
+}
+
+// One begin, value and end on `p`, the value within rounding of `value`.
+void expect_one_gesture(const std::vector<HostEdit>& edits, ParamIndex p, double value) {
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, Kind::Begin);
+    EXPECT_EQ(edits[1].kind, Kind::Value);
+    EXPECT_EQ(edits[2].kind, Kind::End);
+    for (const HostEdit& e : edits) {
+        EXPECT_EQ(e.param, p);
+    }
+    EXPECT_NEAR(edits[1].value, value, 1e-6);
+}
+
+TEST_F(EditorHosting, KeyboardReachesTheHostAsGestures) {
+    const std::unique_ptr<EditorFace> a = make_editor_face();
+    ASSERT_TRUE(a->open(parent()));
+    const Window child = editor_window();
+    run({a->hooks()}, 60ms);
+    // The window takes no keyboard by itself; keys under the pointer go on to the host.
+    EXPECT_NE(input_focus(), child);
+    key(child, XK_Tab);
+    run({a->hooks()}, 40ms);
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_Tab}));
+    EXPECT_TRUE(a->take_edits().empty());
+
+    // Clicked, it has the keyboard: Tab to the Gate slider; Right steps it up by 1 dB, from -45
+    // to -44 dB of its -70..-10 range, and Left back down.
+    click(child, 450, 650);
+    run({a->hooks()}, 60ms);
+    EXPECT_EQ(input_focus(), child);
+    key(child, XK_Tab);
+    run({a->hooks()}, 40ms);
+    key(child, XK_Right);
+    run({a->hooks()}, 60ms);
+    expect_one_gesture(a->take_edits(), ParamIndex::Gate, 26.0 / 60.0);
+    key(child, XK_Left);
+    run({a->hooks()}, 60ms);
+    expect_one_gesture(a->take_edits(), ParamIndex::Gate, 25.0 / 60.0);
+
+    // Shift+Tab wraps round to "Pass audio through": Space presses it on, Return off again; a
+    // letter is the host's.
+    key(child, XK_Tab, true);
+    run({a->hooks()}, 40ms);
+    key(child, XK_space);
+    run({a->hooks()}, 60ms);
+    expect_one_gesture(a->take_edits(), ParamIndex::Thru, 1.0);
+    key(child, XK_Return);
+    key(child, XK_a);
+    run({a->hooks()}, 60ms);
+    expect_one_gesture(a->take_edits(), ParamIndex::Thru, 0.0);
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_a}));
+    a->close();
+}
+
+TEST_F(EditorHosting, ClosingDuringADragEndsTheGesture) {
+    const std::unique_ptr<EditorFace> a = make_editor_face();
+    const double before = a->value(ParamIndex::Gate);
+    ASSERT_TRUE(a->open(parent()));
+    const Window child = editor_window();
+    run({a->hooks()}, 40ms);
+    const LaidOutItem gate = laid_out("slider:Gate");
+    const int y = gate.centre_y();
+    move(child, gate.centre_x(), y);
+    run({a->hooks()}, 30ms);
+    press(child, gate.centre_x(), y, true);
+    run({a->hooks()}, 30ms);
+    for (int dx : {20, 40, 60}) {
+        move(child, gate.centre_x() + dx, y, true);
+        run({a->hooks()}, 30ms);
+    }
+    std::vector<HostEdit> edits = a->take_edits();
+    ASSERT_FALSE(edits.empty());
+    EXPECT_NE(edits.back().kind, Kind::End) << "still dragging";
+    a->close(); // the button is still down
+
+    const std::vector<HostEdit> rest = a->take_edits();
+    edits.insert(edits.end(), rest.begin(), rest.end());
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().kind, Kind::Begin);
+    EXPECT_EQ(edits.back().kind, Kind::End);
+    int begins = 0, ends = 0;
+    for (const HostEdit& e : edits) {
+        EXPECT_EQ(e.param, ParamIndex::Gate);
+        begins += e.kind == Kind::Begin;
+        ends += e.kind == Kind::End;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_GT(a->value(ParamIndex::Gate), before) << "the drag moved the value";
+}
+
+// `document` with its editor size `from` replaced by `to`, both written "[w,h]".
+std::string with_editor_size(std::string document, const std::string& from, const std::string& to) {
+    const std::size_t at = document.find(from);
+    EXPECT_NE(at, std::string::npos) << document;
+    if (at != std::string::npos) {
+        document.replace(at, from.size(), to);
+    }
+    return document;
+}
+
+TEST_F(EditorHosting, LoadedSizeAsksTheHostForTheScaledSize) {
+    const std::unique_ptr<EditorFace> a = make_editor_face();
+    ASSERT_TRUE(a->set_scale(1.5));
+    ASSERT_TRUE(a->open(parent()));
+    run({a->hooks()}, 40ms);
+
+    ASSERT_TRUE(a->load(with_editor_size(a->save(), "[460,660]", "[500,700]")));
+    EXPECT_EQ(a->resize_asks(), (ResizeAsks{1, {750, 1050}}));
+    EXPECT_EQ(a->size(), std::make_pair(750, 1050));
+    run({a->hooks()}, 40ms); // still drawing after the load
+
+    // The next opening takes the loaded size.
+    a->close();
+    ASSERT_TRUE(a->set_scale(1.0));
+    ASSERT_TRUE(a->open(parent()));
+    EXPECT_EQ(size_of(editor_window()), std::make_pair(500, 700));
+    // A load while closed asks for nothing, even of another size.
+    a->close();
+    ASSERT_TRUE(a->load(with_editor_size(a->save(), "[500,700]", "[460,660]")));
+    EXPECT_EQ(a->resize_asks().count, 1u) << "closed: nothing to resize";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // IPlugView::attached into a host window and driven by the IRunLoop the host's IPlugFrame
 // offers: the VST3 face for the checks both faces share (editor_face_test.cpp), and what only
 // VST3 has: the run loop's timer rate, fresh views, what a frame without a run loop gets, and
-// how clicks and keys reach the component handler.
+// an edit while processing, which the host carries back to the processor.
 
 #include "editor_face.hpp"
 #include "host_window.hpp"
@@ -15,8 +15,7 @@
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <algorithm>
-
-#include <X11/keysym.h>
+#include <optional>
 
 namespace hummerlin::tests::hosting {
 namespace {
@@ -24,8 +23,22 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Steinberg;
 
-std::vector<ComponentHandler::Edit> one_edit(Vst::ParamID id, double value) {
-    return {{'b', id, 0.0}, {'p', id, value}, {'e', id, 0.0}};
+/// The handler's record from `from` on, in the shared checks' terms.
+std::vector<HostEdit> edits_in(const ComponentHandler& handler, std::size_t from = 0) {
+    std::vector<HostEdit> edits;
+    for (std::size_t i = from; i < handler.edits.size(); ++i) {
+        const ComponentHandler::Edit& e = handler.edits[i];
+        const std::optional<std::size_t> at = host::find_param(e.id);
+        if (!at) {
+            ADD_FAILURE() << "an edit of no parameter of ours: " << e.id;
+            continue;
+        }
+        const HostEdit::Kind kind = e.kind == 'b'   ? HostEdit::Kind::Begin
+                                    : e.kind == 'e' ? HostEdit::Kind::End
+                                                    : HostEdit::Kind::Value;
+        edits.push_back({kind, host::HOST_PARAMS[*at].index, e.value});
+    }
+    return edits;
 }
 
 /// Mono blocks through IAudioProcessor::process, with optional parameter changes.
@@ -111,11 +124,48 @@ public:
         EXPECT_EQ(a_.plugin.controller->setParamNormalized(host::host_param(p).id, normalized),
                   kResultOk);
     }
+    double value(lib::ParamIndex p) const override {
+        return a_.plugin.controller->getParamNormalized(host::host_param(p).id);
+    }
+    std::vector<HostEdit> take_edits() override {
+        std::vector<HostEdit> edits = edits_in(a_.handler, taken_);
+        taken_ = a_.handler.edits.size();
+        return edits;
+    }
     void activate() override { a_.plugin.start(); }
-    void process(const std::vector<float>& in) override { hosting::process(a_.plugin, in); }
+    // The controller reports an edit made while processing and leaves it to the host to hand
+    // the processor, as hosts do in the next block.
+    void process(const std::vector<float>& in) override {
+        ParamChanges changes;
+        for (; carried_ < a_.handler.edits.size(); ++carried_) {
+            const ComponentHandler::Edit& e = a_.handler.edits[carried_];
+            if (e.kind == 'p') {
+                EXPECT_TRUE(changes.add(e.id, 0, e.value));
+            }
+        }
+        hosting::process(a_.plugin, in, &changes);
+    }
+    std::string save() const override {
+        MemoryStream s;
+        EXPECT_EQ(a_.plugin.component->getState(&s), kResultOk);
+        return s.data;
+    }
+    bool load(const std::string& document) override {
+        MemoryStream s(document);
+        return a_.plugin.component->setState(&s) == kResultOk;
+    }
+    ResizeAsks resize_asks() const override {
+        if (a_.frame.resize_requests == 0) {
+            return {};
+        }
+        return {static_cast<std::size_t>(a_.frame.resize_requests),
+                {a_.frame.last_resize.getWidth(), a_.frame.last_resize.getHeight()}};
+    }
 
 private:
     Vst3Plugin a_;
+    std::size_t taken_ = 0;   // of the handler's record, what take_edits has handed out
+    std::size_t carried_ = 0; // and what process has handed the processor
 };
 
 using Vst3Hosting = HostWindow;
@@ -169,149 +219,24 @@ TEST_F(Vst3Hosting, AFreshViewEachTime) {
     expect_default_look(snapshot(editor_window()));
 }
 
-TEST_F(Vst3Hosting, ChipClicksReachTheComponentHandler) {
+// While processing, the edit is reported at once but applied only when the host's next block
+// carries it back to the processor.
+TEST_F(Vst3Hosting, AnEditWhileProcessingWaitsForTheNextBlock) {
     Vst3Plugin a;
+    a.plugin.start();
     ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
     const Window child = editor_window();
     run({a.hooks()}, 60ms);
 
-    // Not processing: the value is set at once.
-    const LaidOutItem bass = laid_out("chip:Bass");
-    click(child, bass.centre_x(), bass.centre_y());
-    run({a.hooks()}, 80ms);
-    EXPECT_EQ(a.handler.edits, one_edit(BASS_ID, 1.0));
-    EXPECT_EQ(a.plugin.controller->getParamNormalized(BASS_ID), 1.0);
-    move(child, 5, 5);
-    run({a.hooks()}, 60ms);
-    Snapshot s = snapshot(child);
-    EXPECT_RGB_NEAR(chip_fill(s, "Bass"), rgb(editor::Colour::ChipSelected), 2);
-    EXPECT_RGB_NEAR(chip_fill(s, "Melody"), rgb(editor::Colour::Field), 2);
-
-    // The selected chip again: nothing.
-    a.handler.edits.clear();
-    click(child, bass.centre_x(), bass.centre_y());
-    run({a.hooks()}, 60ms);
-    EXPECT_TRUE(a.handler.edits.empty());
-
-    // Processing: reported at once, applied when the host's next block carries it back.
-    a.plugin.start();
     const LaidOutItem plus_one = laid_out("chip:+1");
     click(child, plus_one.centre_x(), plus_one.centre_y());
     run({a.hooks()}, 80ms);
-    EXPECT_EQ(a.handler.edits, one_edit(OCTAVE_ID, 0.75));
+    EXPECT_EQ(edits_in(a.handler), one_gesture(lib::ParamIndex::Octave, 0.75));
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.5);
     ParamChanges changes;
     changes.add(OCTAVE_ID, 0, 0.75);
-    std::vector<float> in(256, 0.0f);
-    process(a.plugin, in, &changes);
+    process(a.plugin, std::vector<float>(256, 0.0f), &changes);
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.75);
-    move(child, 5, 5);
-    run({a.hooks()}, 60ms);
-    s = snapshot(child);
-    EXPECT_RGB_NEAR(chip_fill(s, "+1"), rgb(editor::Colour::ChipSelected), 2);
-    EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
-}
-
-// One begin, perform and end on `id`, the value within rounding of `value`; then forgotten.
-void expect_one_edit(std::vector<ComponentHandler::Edit>& edits, Vst::ParamID id, double value) {
-    ASSERT_EQ(edits.size(), 3u);
-    EXPECT_EQ(edits[0].kind, 'b');
-    EXPECT_EQ(edits[1].kind, 'p');
-    EXPECT_EQ(edits[2].kind, 'e');
-    for (const ComponentHandler::Edit& e : edits) {
-        EXPECT_EQ(e.id, id);
-    }
-    EXPECT_NEAR(edits[1].value, value, 1e-6);
-    edits.clear();
-}
-
-TEST_F(Vst3Hosting, KeyboardReachesTheComponentHandler) {
-    Vst3Plugin a;
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    const Window child = editor_window();
-    run({a.hooks()}, 60ms);
-    // The view takes no keyboard by itself; keys under the pointer go on to the host.
-    EXPECT_NE(input_focus(), child);
-    key(child, XK_Tab);
-    run({a.hooks()}, 40ms);
-    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_Tab}));
-    EXPECT_TRUE(a.handler.edits.empty());
-
-    // Clicked, it has the keyboard: Tab to the Gate slider; Left steps it down by 1 dB, from
-    // -45 to -46 dB of its -70..-10 range.
-    click(child, 450, 650);
-    run({a.hooks()}, 60ms);
-    EXPECT_EQ(input_focus(), child);
-    key(child, XK_Tab);
-    run({a.hooks()}, 40ms);
-    key(child, XK_Left);
-    run({a.hooks()}, 60ms);
-    expect_one_edit(a.handler.edits, GATE_ID, 24.0 / 60.0);
-
-    // Shift+Tab back round to "Pass audio through", Return presses it; a letter and Space on
-    // nothing the editor takes are the host's.
-    key(child, XK_Tab, true);
-    run({a.hooks()}, 40ms);
-    key(child, XK_Return);
-    key(child, XK_a);
-    run({a.hooks()}, 60ms);
-    expect_one_edit(a.handler.edits, THRU_ID, 1.0);
-    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_a}));
-    a.view->removed();
-}
-
-TEST_F(Vst3Hosting, RemovingDuringADragEndsTheEdit) {
-    Vst3Plugin a;
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    const Window child = editor_window();
-    run({a.hooks()}, 40ms);
-    const LaidOutItem gate = laid_out("slider:Gate");
-    const int y = gate.centre_y();
-    move(child, gate.centre_x(), y);
-    run({a.hooks()}, 30ms);
-    press(child, gate.centre_x(), y, true);
-    run({a.hooks()}, 30ms);
-    for (int dx : {20, 40, 60}) {
-        move(child, gate.centre_x() + dx, y, true);
-        run({a.hooks()}, 30ms);
-    }
-    ASSERT_FALSE(a.handler.edits.empty());
-    EXPECT_NE(a.handler.edits.back().kind, 'e') << "still dragging";
-    ASSERT_EQ(a.view->removed(), kResultOk);
-    ASSERT_GE(a.handler.edits.size(), 3u);
-    EXPECT_EQ(a.handler.edits.front().kind, 'b');
-    EXPECT_EQ(a.handler.edits.back().kind, 'e');
-    int begins = 0, ends = 0;
-    for (const auto& e : a.handler.edits) {
-        EXPECT_EQ(e.id, GATE_ID);
-        begins += e.kind == 'b';
-        ends += e.kind == 'e';
-    }
-    EXPECT_EQ(begins, 1);
-    EXPECT_EQ(ends, 1);
-}
-
-TEST_F(Vst3Hosting, LoadedSizeAsksTheFrameForTheScaledSize) {
-    Vst3Plugin a;
-    ASSERT_EQ(a.set_scale(1.5f), kResultOk);
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    run({a.hooks()}, 40ms);
-    MemoryStream s(R"({"params":{},"fields":{"editor-state-2":"{\"size\":[500,700]}"}})");
-    ASSERT_EQ(a.plugin.component->setState(&s), kResultOk);
-    ASSERT_EQ(a.frame.resize_requests, 1);
-    EXPECT_EQ(a.frame.last_resize.getWidth(), 750);
-    EXPECT_EQ(a.frame.last_resize.getHeight(), 1050);
-    EXPECT_EQ(a.size(), std::make_pair(750, 1050));
-    run({a.hooks()}, 40ms);
-
-    ASSERT_EQ(a.view->removed(), kResultOk);
-    ASSERT_EQ(a.set_scale(1.0f), kResultOk);
-    ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    EXPECT_EQ(size_of(editor_window()), std::make_pair(500, 700));
-    a.view->removed();
-    MemoryStream again(R"({"params":{},"fields":{"editor-state-2":"{\"size\":[460,660]}"}})");
-    ASSERT_EQ(a.plugin.component->setState(&again), kResultOk);
-    EXPECT_EQ(a.frame.resize_requests, 1) << "closed: nothing to resize";
 }
 
 } // namespace
