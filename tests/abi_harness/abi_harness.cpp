@@ -4,7 +4,6 @@
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
