@@ -1,16 +1,17 @@
 #pragma once
 // Host-side objects for the robustness tests, which drive both faces through their entry points
-// (clap_entry, GetPluginFactory) the way a host does. Everything the plug-in touches during a
-// processing call (event lists, parameter queues, buffers) works in storage fixed when it is
-// built, so an allocation counter on the audio thread sees only what the plug-in does.
+// (clap_entry, GetPluginFactory) the way a host does; CLAP's host and instance are the CLAP test
+// host's (tests/host_clap). Everything the plug-in touches during a processing call (event
+// lists, parameter queues, buffers) works in storage fixed when it is built, so an allocation
+// counter on the audio thread sees only what the plug-in does.
 
 #include "host/clap/clap_abi.hpp"
 #include "host/clap/clap_abi_ext.hpp"
 #include "host/clap/clap_instance.hpp"
 #include "host/vst3/instance.hpp"
 
-#include "../host_clap/host_objects.hpp"
 #include "../host_vst3/host_objects.hpp"
+#include "instance.hpp"
 
 #include "audio_buffers.hpp"
 #include "param_mailbox.hpp"
@@ -27,7 +28,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,63 +42,14 @@ using namespace Steinberg;
 
 // ---------------------------------------------------------------- CLAP
 
-/// A CLAP host with the params and tail host extensions (their requests are only counted),
-/// and the note-ports extension when it is given the note dialects it takes.
-class ClapHost {
-public:
-    explicit ClapHost(std::optional<std::uint32_t> note_dialects = std::nullopt);
-    const clap::clap_host* abi() const noexcept { return &host_; }
-    std::atomic<int> flush_requests{0};
-    std::atomic<int> process_requests{0};
-    std::atomic<int> callback_requests{0};
-    std::atomic<int> tail_changes{0};
+/// The factory of the linked-in clap_entry, initialised once (the entry stays initialised, as a
+/// host keeps a module loaded); make instances over it with clap::test::Instance.
+const clap::clap_plugin_factory* linked_clap_factory();
 
-private:
-    clap::clap_host host_;
-    clap::clap_host_params params_;
-    clap::clap_host_tail tail_;
-    clap::clap_host_note_ports note_ports_;
-    std::optional<std::uint32_t> note_dialects_;
-};
-
-/// One CLAP instance made through clap_entry and its factory, initialised, in a host that
-/// takes `note_dialects` (no note-ports extension when absent).
-class ClapPlugin {
-public:
-    explicit ClapPlugin(std::optional<std::uint32_t> note_dialects = std::nullopt);
-    ~ClapPlugin();
-    ClapPlugin(const ClapPlugin&) = delete;
-    ClapPlugin& operator=(const ClapPlugin&) = delete;
-
-    const clap::clap_plugin* plugin() const noexcept { return plugin_; }
-    /// The object behind the ABI, for the editor's gesture path.
-    clap::ClapInstance& instance() const noexcept { return *clap::ClapInstance::from(plugin_); }
-    const clap::clap_plugin_params& params() const noexcept { return *params_; }
-    const clap::clap_plugin_state& state() const noexcept { return *state_; }
-    const clap::clap_plugin_audio_ports_config* ports_config() const noexcept {
-        return ports_config_;
-    }
-    ClapHost& host() noexcept { return host_; }
-    const ClapHost& host() const noexcept { return host_; }
-
-    /// The saved state bytes (length prefix included), or nothing when save failed.
-    bool save(std::string& out) const;
-    /// Loads bytes, handing the plug-in at most `chunk` bytes per read call.
-    bool load(std::string_view bytes, std::size_t chunk = SIZE_MAX) const;
-
-    /// One process call over `n` frames of `buffers` (in and out separate), with the lists.
-    clap::clap_process_status process(tests::AudioBuffers& buffers, std::uint32_t n,
-                                      const clap::test::InputList* in, clap::test::OutputList* out,
-                                      const clap::clap_event_transport* transport = nullptr);
-
-private:
-    ClapHost host_;
-    const clap::clap_plugin* plugin_ = nullptr;
-    const clap::clap_plugin_params* params_ = nullptr;
-    const clap::clap_plugin_state* state_ = nullptr;
-    const clap::clap_plugin_audio_ports_config* ports_config_ = nullptr;
-    std::int64_t steady_time_ = 0;
-};
+/// The object behind an instance of the linked-in face, for the editor's gesture path.
+inline clap::ClapInstance& linked_instance(const clap::test::Instance& inst) noexcept {
+    return *clap::ClapInstance::from(inst.p);
+}
 
 // ---------------------------------------------------------------- VST3
 

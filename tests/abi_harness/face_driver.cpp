@@ -1,5 +1,7 @@
 #include "face_driver.hpp"
 
+#include "core_events.hpp"
+
 #include "host/param_table.hpp"
 #include "lib/midi_bytes.hpp"
 
@@ -12,14 +14,12 @@ namespace {
 
 class ClapDriver final : public FaceDriver {
 public:
-    explicit ClapDriver(std::optional<std::uint32_t> dialects) : plugin_(dialects) {
-        tail_ = static_cast<const clap::clap_plugin_tail*>(
-            plugin_.plugin()->get_extension(plugin_.plugin(), clap::CLAP_EXT_TAIL));
-    }
+    explicit ClapDriver(std::optional<std::uint32_t> dialects)
+        : host_(true, dialects), plugin_(host_, linked_clap_factory()) {}
     const char* name() const override { return "CLAP"; }
     bool choose_layout(std::uint32_t channels) override {
-        const clap::clap_plugin* p = plugin_.plugin();
-        const clap::clap_plugin_audio_ports_config* ports = plugin_.ports_config();
+        const clap::clap_plugin* p = plugin_.p;
+        const clap::clap_plugin_audio_ports_config* ports = plugin_.ports_config;
         if (ports == nullptr) {
             return true;
         }
@@ -27,15 +27,15 @@ public:
         return channels >= 1 && ports->get(p, channels - 1, &info) && ports->select(p, info.id);
     }
     bool activate_only(double rate, std::uint32_t max_block, std::uint32_t) override {
-        const clap::clap_plugin* p = plugin_.plugin();
+        const clap::clap_plugin* p = plugin_.p;
         return p->activate(p, rate, 1, max_block);
     }
     bool deactivate() override {
-        plugin_.plugin()->deactivate(plugin_.plugin());
+        plugin_.p->deactivate(plugin_.p);
         return true;
     }
     bool set_processing(bool on) override {
-        const clap::clap_plugin* p = plugin_.plugin();
+        const clap::clap_plugin* p = plugin_.p;
         if (on) {
             return p->start_processing(p);
         }
@@ -44,14 +44,7 @@ public:
     }
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         const host::HostParam& hp = host::host_param(param);
-        clap::clap_event_param_value e{};
-        e.header = {sizeof e, time, clap::CLAP_CORE_EVENT_SPACE_ID, clap::CLAP_EVENT_PARAM_VALUE,
-                    0};
-        e.param_id = hp.id;
-        e.note_id = -1;
-        e.port_index = e.channel = e.key = -1;
-        e.value = normalized * hp.clap_max();
-        in_.add(e);
+        in_.add(clap::test::param_value(hp.id, normalized * hp.clap_max(), time));
     }
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool,
                     InputLists lists) override {
@@ -66,33 +59,33 @@ public:
     }
     std::size_t event_count() const override { return out_.size(); }
     HostEvent event(std::size_t i) const override { return to_host_event(out_, i); }
-    void reset() override { plugin_.plugin()->reset(plugin_.plugin()); }
+    void reset() override { plugin_.p->reset(plugin_.p); }
     bool main_set(lib::ParamIndex, double) override { return true; }
     bool main_get(lib::ParamIndex param, double& normalized) override {
         const host::HostParam& hp = host::host_param(param);
         double v = -1.0;
-        if (!plugin_.params().get_value(plugin_.plugin(), hp.id, &v)) {
+        if (!plugin_.params->get_value(plugin_.p, hp.id, &v)) {
             return false;
         }
         normalized = v / hp.clap_max();
         return true;
     }
     bool text_round_trip(lib::ParamIndex param) override {
-        const clap::clap_plugin* p = plugin_.plugin();
+        const clap::clap_plugin* p = plugin_.p;
         const clap::clap_id id = host::host_param(param).id;
         char text[64];
         double v = 0.0;
-        return plugin_.params().get_value(p, id, &v) &&
-               plugin_.params().value_to_text(p, id, v, text, sizeof text) &&
-               plugin_.params().text_to_value(p, id, text, &v);
+        return plugin_.params->get_value(p, id, &v) &&
+               plugin_.params->value_to_text(p, id, v, text, sizeof text) &&
+               plugin_.params->text_to_value(p, id, text, &v);
     }
     bool save_state(std::string& out) override { return plugin_.save(out); }
     bool load_state(const std::string& bytes, std::size_t max_read) override {
         return plugin_.load(bytes, max_read);
     }
-    std::uint32_t tail() override { return tail_->get(plugin_.plugin()); }
-    int tail_changes() const override { return plugin_.host().tail_changes.load(); }
-    lib::ParameterGestures& editor_gestures() override { return plugin_.instance(); }
+    std::uint32_t tail() override { return plugin_.tail->get(plugin_.p); }
+    int tail_changes() const override { return host_.tail_changes.load(); }
+    lib::ParameterGestures& editor_gestures() override { return linked_instance(plugin_); }
     void forward_performed_edits(tests::ParamMailbox*) override {}
     std::optional<int> performed_edits() const override { return std::nullopt; }
 
@@ -125,8 +118,8 @@ private:
         return h;
     }
 
-    ClapPlugin plugin_;
-    const clap::clap_plugin_tail* tail_ = nullptr;
+    clap::test::TestHost host_;
+    clap::test::Instance plugin_;
     clap::test::InputList in_;
     clap::test::OutputList out_;
 };

@@ -77,18 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One active instance per set-up, kept across inputs (activation is the slow part); each
     // input starts it from the default values and a reset.
     const std::uint8_t setup = in.byte() % (2 * RATES.size());
-    static std::array<std::unique_ptr<ClapPlugin>, 2 * RATES.size()> instances;
+    static std::array<std::unique_ptr<clap::test::Instance>, 2 * RATES.size()> instances;
     if (!instances[setup]) {
-        instances[setup] = std::make_unique<ClapPlugin>();
-        const clap::clap_plugin* fresh = instances[setup]->plugin();
-        if (const auto* ports = instances[setup]->ports_config()) {
+        instances[setup] = std::make_unique<clap::test::Instance>(linked_clap_factory());
+        const clap::clap_plugin* fresh = instances[setup]->p;
+        if (const auto* ports = instances[setup]->ports_config) {
             clap::clap_audio_ports_config info{};
             FUZZ_CHECK(ports->get(fresh, setup & 1, &info) && ports->select(fresh, info.id));
         }
         FUZZ_CHECK(fresh->activate(fresh, RATES[(setup >> 1) % RATES.size()], 1, MAX_FRAMES));
     }
-    ClapPlugin& plugin = *instances[setup];
-    const clap::clap_plugin* p = plugin.plugin();
+    clap::test::Instance& plugin = *instances[setup];
+    const clap::clap_plugin* p = plugin.p;
     buffers.set_channels(1 + (setup & 1));
     events.clear();
     for (std::size_t i = 0; i < host::HOST_PARAMS.size(); ++i) {
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.amount = 0.0;
         events.add(m);
     }
-    plugin.params().flush(p, events.list(), nullptr);
+    plugin.params->flush(p, events.list(), nullptr);
     FUZZ_CHECK(p->start_processing(p));
 
     for (int block = 0; block < 32 && !in.empty(); ++block) {
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         out.clear();
         if (flush) {
-            plugin.params().flush(p, events.list(), (fill_pick & 2) ? nullptr : out.list());
+            plugin.params->flush(p, events.list(), (fill_pick & 2) ? nullptr : out.list());
             for (std::size_t i = 0; i < out.size(); ++i) {
                 FUZZ_CHECK(out.header(i).time == 0);
             }
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const host::HostParam& hp : host::HOST_PARAMS) {
             double v = -1.0;
-            FUZZ_CHECK(plugin.params().get_value(p, hp.id, &v));
+            FUZZ_CHECK(plugin.params->get_value(p, hp.id, &v));
             FUZZ_CHECK(v >= 0.0 && v <= hp.clap_max());
         }
         if ((fill_pick & 0x1C) == 0x1C) {

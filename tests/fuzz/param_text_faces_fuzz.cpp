@@ -20,7 +20,7 @@ namespace host = hummerlin::host;
 using namespace Steinberg;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ClapPlugin clap_face;
+    static hummerlin::host::clap::test::Instance clap_face(linked_clap_factory());
     static Vst3Plugin vst3_face;
     hummerlin::fuzz::FuzzInput in(data, size);
     const std::uint8_t pick = in.byte();
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(rest), n);
     const auto hp = host::find_param(id);
 
-    const auto* p = clap_face.plugin();
-    const auto& params = clap_face.params();
+    const auto* p = clap_face.p;
+    const auto& params = *clap_face.params;
     double parsed = -1.0;
     if (params.text_to_value(p, id, text.c_str(), &parsed)) {
         FUZZ_CHECK(hp.has_value());

@@ -12,19 +12,8 @@
 #include <string>
 
 using namespace hummerlin::abi_test;
-
-namespace {
-
-std::string clap_framed(const std::string& document) {
-    std::string out(8, '\0');
-    const std::uint64_t size = document.size();
-    for (int i = 0; i < 8; ++i) {
-        out[static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    }
-    return out + document;
-}
-
-} // namespace
+using hummerlin::host::clap::test::framed;
+using hummerlin::host::clap::test::Instance;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hummerlin::fuzz::FuzzInput in(data, size);
@@ -36,15 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Kept across inputs: an active instance re-initialises on every accepted load, and
     // making one per input would be most of the time spent.
-    static ClapPlugin clap_idle;
+    static Instance clap_idle(linked_clap_factory());
     static Vst3Plugin vst3_idle;
-    static ClapPlugin clap_active;
+    static Instance clap_active(linked_clap_factory());
     static Vst3Plugin vst3_active;
-    static const bool activated =
-        clap_active.plugin()->activate(clap_active.plugin(), 48000.0, 1, 512) &&
-        vst3_active.activate(48000.0, 512, 2);
+    static const bool activated = clap_active.p->activate(clap_active.p, 48000.0, 1, 512) &&
+                                  vst3_active.activate(48000.0, 512, 2);
     FUZZ_CHECK(activated);
-    ClapPlugin& clap_face = (mode & 2) ? clap_active : clap_idle;
+    Instance& clap_face = (mode & 2) ? clap_active : clap_idle;
     Vst3Plugin& vst3_face = (mode & 2) ? vst3_active : vst3_idle;
     std::string clap_before;
     std::string vst3_before;
@@ -58,18 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::string document;
         FUZZ_CHECK(vst3_face.save(document));
-        FUZZ_CHECK(clap_face.load(clap_framed(document), chunk));
+        FUZZ_CHECK(clap_face.load(framed(document), chunk));
         std::string through_clap;
-        FUZZ_CHECK(clap_face.save(through_clap) && through_clap == clap_framed(document));
+        FUZZ_CHECK(clap_face.save(through_clap) && through_clap == framed(document));
     } else {
         if (!clap_face.load(stream, chunk)) {
             std::string after;
             FUZZ_CHECK(clap_face.save(after) && after == clap_before);
             return 0;
         }
-        std::string framed;
-        FUZZ_CHECK(clap_face.save(framed) && framed.size() >= 8);
-        const std::string document = framed.substr(8);
+        std::string saved;
+        FUZZ_CHECK(clap_face.save(saved) && saved.size() >= 8);
+        const std::string document = saved.substr(8);
         FUZZ_CHECK(vst3_face.load(document, static_cast<std::int32_t>(chunk)));
         std::string through_vst3;
         FUZZ_CHECK(vst3_face.save(through_vst3) && through_vst3 == document);

@@ -13,11 +13,11 @@ namespace {
 
 TEST(ClapScan, EntryDeclaresItsVersionAndOnlyThePluginFactory) {
     const ClapModule& m = ClapModule::get();
-    ASSERT_NE(m.entry, nullptr);
+    ASSERT_NE(m.entry, nullptr) << m.error;
     EXPECT_EQ(m.entry->clap_version.major, 1u);
     EXPECT_EQ(m.entry->clap_version.minor, 2u);
     EXPECT_EQ(m.entry->clap_version.revision, 2u);
-    ASSERT_NE(m.factory, nullptr);
+    ASSERT_NE(m.factory, nullptr) << m.error;
     for (const char* id : {static_cast<const char*>(nullptr), "", "clap.plugin-factory2",
                            "clap.plugin-factor", "clap.preset-discovery-factory/2"}) {
         EXPECT_EQ(m.entry->get_factory(id), nullptr) << (id ? id : "(null)");

@@ -4,10 +4,7 @@
 #include "state_documents.hpp"
 #include "vst3_module.hpp"
 
-#include "host/clap/clap_abi.hpp"
-#include "host/clap/clap_abi_ext.hpp"
-
-#include <cstring>
+#include "instance.hpp"
 
 namespace hummerlin::tests {
 namespace {
@@ -94,83 +91,18 @@ TEST(Vst3State, BadStreamsChangeNothing) {
     }
 }
 
-/// One CLAP instance of the same module, created through clap_entry.
-class ClapPlugin {
-public:
-    ClapPlugin() {
-        entry_ = static_cast<const cl::clap_plugin_entry*>(Vst3Module::get().symbol("clap_entry"));
-        if (entry_ == nullptr || !entry_->init(HUMMERLIN_VST3_MODULE)) {
-            ADD_FAILURE() << "no clap_entry";
-            return;
-        }
-        host_.clap_version = cl::CLAP_VERSION;
-        host_.name = "test host";
-        host_.vendor = "tests";
-        host_.url = "";
-        host_.version = "1";
-        host_.get_extension = [](const cl::clap_host*, const char*) -> const void* {
+/// The CLAP factory of the same module, through its clap_entry (initialised once).
+const cl::clap_plugin_factory* clap_factory() {
+    static const auto* factory = []() -> const cl::clap_plugin_factory* {
+        const auto* entry =
+            static_cast<const cl::clap_plugin_entry*>(Vst3Module::get().symbol("clap_entry"));
+        if (entry == nullptr || !entry->init(HUMMERLIN_VST3_MODULE)) {
             return nullptr;
-        };
-        host_.request_restart = [](const cl::clap_host*) {};
-        host_.request_process = [](const cl::clap_host*) {};
-        host_.request_callback = [](const cl::clap_host*) {};
-        const auto* factory = static_cast<const cl::clap_plugin_factory*>(
-            entry_->get_factory(cl::CLAP_PLUGIN_FACTORY_ID));
-        plugin_ = factory->create_plugin(factory, &host_, "com.quillbarrowfern.hummerlin");
-        EXPECT_TRUE(plugin_ != nullptr && plugin_->init(plugin_));
-        state_ = static_cast<const cl::clap_plugin_state*>(
-            plugin_->get_extension(plugin_, cl::CLAP_EXT_STATE));
-    }
-    ~ClapPlugin() {
-        if (plugin_ != nullptr) {
-            plugin_->destroy(plugin_);
         }
-        if (entry_ != nullptr) {
-            entry_->deinit();
-        }
-    }
-
-    /// The framed document: 8 bytes of little-endian length, then the bytes.
-    std::string save() {
-        std::string out;
-        cl::clap_ostream os{&out, [](const cl::clap_ostream* s, const void* b, std::uint64_t n) {
-                                static_cast<std::string*>(s->ctx)->append(
-                                    static_cast<const char*>(b), n);
-                                return static_cast<std::int64_t>(n);
-                            }};
-        EXPECT_TRUE(state_->save(plugin_, &os));
-        return out;
-    }
-    bool load(std::string framed) {
-        struct Reader {
-            std::string bytes;
-            std::size_t pos = 0;
-        } reader{std::move(framed)};
-        cl::clap_istream is{&reader, [](const cl::clap_istream* s, void* b, std::uint64_t n) {
-                                auto* r = static_cast<Reader*>(s->ctx);
-                                const std::size_t k =
-                                    std::min<std::size_t>(n, r->bytes.size() - r->pos);
-                                std::memcpy(b, r->bytes.data() + r->pos, k);
-                                r->pos += k;
-                                return static_cast<std::int64_t>(k);
-                            }};
-        return state_->load(plugin_, &is);
-    }
-
-private:
-    const cl::clap_plugin_entry* entry_ = nullptr;
-    cl::clap_host host_{};
-    const cl::clap_plugin* plugin_ = nullptr;
-    const cl::clap_plugin_state* state_ = nullptr;
-};
-
-std::string framed(std::string_view doc) {
-    std::string out(8, '\0');
-    std::uint64_t n = doc.size();
-    for (int i = 0; i < 8; ++i) {
-        out[static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    }
-    return out + std::string(doc);
+        return static_cast<const cl::clap_plugin_factory*>(
+            entry->get_factory(cl::CLAP_PLUGIN_FACTORY_ID));
+    }();
+    return factory;
 }
 
 TEST(Vst3State, MovesBetweenTheFaces) {
@@ -179,12 +111,12 @@ TEST(Vst3State, MovesBetweenTheFaces) {
     ASSERT_EQ(vst.controller->setParamNormalized(GATE_ID, 0.5), kResultOk);
     ASSERT_EQ(vst.controller->setParamNormalized(BASS_ID, 1.0), kResultOk);
     const std::string doc = save(vst);
-    ClapPlugin clap;
-    ASSERT_TRUE(clap.load(framed(doc)));
-    EXPECT_EQ(clap.save(), framed(doc));
+    cl::test::Instance clap(clap_factory());
+    ASSERT_TRUE(clap.load(cl::test::framed(doc)));
+    EXPECT_EQ(clap.save(), cl::test::framed(doc));
 
     // CLAP -> VST3: the bytes behind the length are a VST3 state.
-    ASSERT_TRUE(clap.load(framed(gate_document("-30.0"))));
+    ASSERT_TRUE(clap.load(cl::test::framed(gate_document("-30.0"))));
     const std::string from_clap = clap.save();
     ASSERT_GT(from_clap.size(), 8u);
     Plugin back;

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Faces, HostileLayouts, ::testing::ValuesIn(FACES), face
 // Rates no converter makes are taken or refused, never a crash; the instance still works at
 // a usual rate afterwards.
 TEST(HostileHost, ClapRatesNoConverterMakes) {
-    ClapPlugin plugin;
-    const clap::clap_plugin* p = plugin.plugin();
+    clap::test::Instance plugin(linked_clap_factory());
+    const clap::clap_plugin* p = plugin.p;
     for (const double rate : {1.0, 1e7, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), 1e300}) {
         if (p->activate(p, rate, 1, MAX_BLOCK)) {
@@ -164,8 +164,8 @@ TEST(HostileHost, ClapRatesNoConverterMakes) {
 }
 
 TEST(HostileHost, ClapMissingBuffersAndLists) {
-    ClapPlugin plugin;
-    const clap::clap_plugin* p = plugin.plugin();
+    clap::test::Instance plugin(linked_clap_factory());
+    const clap::clap_plugin* p = plugin.p;
     ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
     tests::AudioBuffers buffers(2, MAX_BLOCK);
     std::array<float*, 2> half = {buffers.out(0), nullptr};
@@ -266,9 +266,9 @@ TEST(HostileHost, Vst3RatesNoConverterMakes) {
 }
 
 TEST(HostileHost, TenThousandCallsFromASecondThread) {
-    ClapPlugin clap_face;
+    clap::test::Instance clap_face(linked_clap_factory());
     Vst3Plugin vst3_face;
-    const clap::clap_plugin* p = clap_face.plugin();
+    const clap::clap_plugin* p = clap_face.p;
     ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
     ASSERT_TRUE(vst3_face.activate(48000.0, MAX_BLOCK, 2));
     int failures = 0;
