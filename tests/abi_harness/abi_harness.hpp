@@ -11,6 +11,7 @@
 #include "host/vst3/instance.hpp"
 
 #include "../host_vst3/host_objects.hpp"
+#include "../host_vst3/vst3_instance.hpp"
 #include "instance.hpp"
 
 #include "audio_buffers.hpp"
@@ -53,66 +54,14 @@ inline clap::ClapInstance& linked_instance(const clap::test::Instance& inst) noe
 
 // ---------------------------------------------------------------- VST3
 
-/// Reference counting for host objects the test owns: counted, never deleted.
-#define HUMMERLIN_TEST_REFCOUNT                                                                    \
-    std::atomic<int> refs{1};                                                                      \
-    uint32 PLUGIN_API addRef() override {                                                          \
-        return static_cast<uint32>(++refs);                                                        \
-    }                                                                                              \
-    uint32 PLUGIN_API release() override {                                                         \
-        return static_cast<uint32>(--refs);                                                        \
-    }
-
-/// Counts gestures; when `forward` is set, posts every performed value there (slot = position
-/// in the parameter map), as a host passes them on to the processor.
-class Vst3ComponentHandler final : public Vst::IComponentHandler {
-public:
-    tests::ParamMailbox* forward = nullptr;
-    std::atomic<int> begins{0};
-    std::atomic<int> performs{0};
-    std::atomic<int> ends{0};
-
-    tresult PLUGIN_API queryInterface(const TUID query_iid, void** obj) override;
-    HUMMERLIN_TEST_REFCOUNT
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override;
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override;
-    tresult PLUGIN_API endEdit(Vst::ParamID) override;
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
-
-/// One VST3 instance made through GetPluginFactory, initialised, with a component handler.
-class Vst3Plugin {
+/// One VST3 instance made by the linked-in GetPluginFactory: the test host's instance, and the
+/// face's object behind it. The robustness tests count the editor's edits and never read them
+/// one by one (a stress run performs millions), so the handler keeps no record.
+class Vst3Plugin final : public tests::Vst3Instance {
 public:
     Vst3Plugin();
-    ~Vst3Plugin();
-    Vst3Plugin(const Vst3Plugin&) = delete;
-    Vst3Plugin& operator=(const Vst3Plugin&) = delete;
-
-    Vst::IComponent* component() const noexcept { return component_; }
-    Vst::IAudioProcessor* processor() const noexcept { return processor_; }
-    Vst::IEditController* controller() const noexcept { return controller_; }
-    Vst3ComponentHandler& handler() noexcept { return handler_; }
-    const Vst3ComponentHandler& handler() const noexcept { return handler_; }
     /// The object behind the interfaces, for the editor's gesture path.
     host::vst3::Instance& instance() const noexcept;
-
-    /// setupProcessing + setBusArrangements for `channels` + setActive(true).
-    bool activate(double sample_rate, std::int32_t max_block, std::uint32_t channels);
-    bool save(std::string& out) const;
-    bool load(std::string_view bytes, std::int32_t max_read = 0x7FFFFFFF) const;
-
-    /// One process call over `n` samples of `buffers`, the input marked with `input_silence`;
-    /// the output's silence flags as the plug-in left them go to `output_silence` when given.
-    tresult process(tests::AudioBuffers& buffers, std::int32_t n, Vst::IParameterChanges* changes,
-                    Vst::IEventList* out_events, std::uint64_t input_silence = 0,
-                    std::uint64_t* output_silence = nullptr);
-
-private:
-    Vst3ComponentHandler handler_;
-    IPluginFactory* factory_ = nullptr;
-    Vst::IComponent* component_ = nullptr;
-    Vst::IAudioProcessor* processor_ = nullptr;
-    Vst::IEditController* controller_ = nullptr;
 };
 
 } // namespace hummerlin::abi_test

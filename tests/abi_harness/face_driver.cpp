@@ -131,9 +131,9 @@ public:
     bool activate_only(double rate, std::uint32_t max_block, std::uint32_t channels) override {
         return plugin_.activate(rate, static_cast<std::int32_t>(max_block), channels);
     }
-    bool deactivate() override { return plugin_.component()->setActive(false) == kResultOk; }
+    bool deactivate() override { return plugin_.component->setActive(false) == kResultOk; }
     bool set_processing(bool on) override {
-        return plugin_.processor()->setProcessing(on) == kResultOk;
+        return plugin_.processor->setProcessing(on) == kResultOk;
     }
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         changes_.add(host::host_param(param).id, static_cast<int32>(time), normalized);
@@ -154,19 +154,19 @@ public:
     std::size_t event_count() const override { return events_.events.size(); }
     HostEvent event(std::size_t i) const override { return to_host_event(events_.events[i]); }
     void reset() override {
-        plugin_.processor()->setProcessing(false);
-        plugin_.processor()->setProcessing(true);
+        plugin_.processor->setProcessing(false);
+        plugin_.processor->setProcessing(true);
     }
     bool main_set(lib::ParamIndex param, double normalized) override {
-        return plugin_.controller()->setParamNormalized(host::host_param(param).id, normalized) ==
+        return plugin_.controller->setParamNormalized(host::host_param(param).id, normalized) ==
                kResultOk;
     }
     bool main_get(lib::ParamIndex param, double& normalized) override {
-        normalized = plugin_.controller()->getParamNormalized(host::host_param(param).id);
+        normalized = plugin_.controller->getParamNormalized(host::host_param(param).id);
         return true;
     }
     bool text_round_trip(lib::ParamIndex param) override {
-        Vst::IEditController* controller = plugin_.controller();
+        Vst::IEditController* controller = plugin_.controller;
         const Vst::ParamID id = host::host_param(param).id;
         Vst::String128 text{};
         Vst::ParamValue v = controller->getParamNormalized(id);
@@ -178,15 +178,13 @@ public:
         return plugin_.load(bytes, static_cast<std::int32_t>(std::min<std::size_t>(
                                        max_read, static_cast<std::size_t>(INT32_MAX))));
     }
-    std::uint32_t tail() override { return plugin_.processor()->getTailSamples(); }
+    std::uint32_t tail() override { return plugin_.processor->getTailSamples(); }
     int tail_changes() const override { return 0; }
     lib::ParameterGestures& editor_gestures() override { return plugin_.instance().gestures(); }
     void forward_performed_edits(tests::ParamMailbox* to) override {
-        plugin_.handler().forward = to;
+        plugin_.handler.forward_to(to, *plugin_.controller);
     }
-    std::optional<int> performed_edits() const override {
-        return plugin_.handler().performs.load();
-    }
+    std::optional<int> performed_edits() const override { return plugin_.handler.performs.load(); }
 
 private:
     static HostEvent to_host_event(const Vst::Event& e) {

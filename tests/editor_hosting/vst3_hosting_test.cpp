@@ -52,7 +52,6 @@ void process(Plugin& p, const std::vector<float>& in, Vst::IParameterChanges* ch
 /// One plug-in instance, a view of it and the host's frame around the view.
 struct Vst3Plugin {
     explicit Vst3Plugin(bool run_loop = true) : frame(run_loop) {
-        plugin.controller->setComponentHandler(&handler);
         view = plugin.controller->createView(Vst::ViewType::kEditor);
         EXPECT_NE(view, nullptr);
         if (view != nullptr) {
@@ -65,7 +64,6 @@ struct Vst3Plugin {
             view->setFrame(nullptr);
             EXPECT_EQ(view->release(), 0u);
         }
-        plugin.controller->setComponentHandler(nullptr);
     }
     Vst3Plugin(const Vst3Plugin&) = delete;
     Vst3Plugin& operator=(const Vst3Plugin&) = delete;
@@ -100,7 +98,7 @@ struct Vst3Plugin {
     }
 
     Plugin plugin;
-    ComponentHandler handler;
+    ComponentHandler& handler = plugin.handler;
     PlugFrame frame;
     IPlugView* view = nullptr;
 };

@@ -52,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wide[i / 2] = static_cast<Vst::TChar>(rest[i] | (rest[i + 1] << 8));
     }
     Vst::ParamValue normalized = -1.0;
-    if (vst3_face.controller()->getParamValueByString(id, wide, normalized) == kResultOk) {
+    if (vst3_face.controller->getParamValueByString(id, wide, normalized) == kResultOk) {
         FUZZ_CHECK(hp.has_value());
         FUZZ_CHECK(std::isfinite(normalized) && normalized >= 0.0 && normalized <= 1.0);
     }
     Vst::String128 shown;
     std::memset(shown, 0xFF, sizeof shown);
-    if (vst3_face.controller()->getParamStringByValue(id, value, shown) == kResultOk) {
+    if (vst3_face.controller->getParamStringByValue(id, value, shown) == kResultOk) {
         bool terminated = false;
         for (const Vst::TChar c : shown) {
             terminated = terminated || c == 0;

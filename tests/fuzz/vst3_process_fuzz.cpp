@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Vst3Plugin& plugin = *instances[setup];
     for (std::size_t i = 0; i < host::HOST_PARAMS.size(); ++i) {
         const hummerlin::lib::ParamSpec& spec = hummerlin::lib::PARAM_SPECS[i];
-        plugin.controller()->setParamNormalized(
-            host::HOST_PARAMS[i].id, hummerlin::lib::normalize(spec, spec.default_value));
+        plugin.controller->setParamNormalized(host::HOST_PARAMS[i].id,
+                                              hummerlin::lib::normalize(spec, spec.default_value));
     }
-    plugin.processor()->setProcessing(true);
+    plugin.processor->setProcessing(true);
 
     for (int block = 0; block < 32 && !in.empty(); ++block) {
         const std::uint8_t shape = in.byte();
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.outputEvents = (lists & 8) ? nullptr : &out;
         d.processContext = (shape & 0x08) ? &context : nullptr;
 
-        const tresult r = plugin.processor()->process(d);
+        const tresult r = plugin.processor->process(d);
         FUZZ_CHECK(r == kResultOk || r == kResultFalse);
         if (n > 0 && d.symbolicSampleSize == Vst::kSample32) {
             FUZZ_CHECK(buffers.outputs_finite(static_cast<std::uint32_t>(n)));
@@ -141,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(e.sampleOffset >= 0 && e.sampleOffset < std::max(n, 1));
         }
         for (const host::HostParam& hp : host::HOST_PARAMS) {
-            const double v = plugin.controller()->getParamNormalized(hp.id);
+            const double v = plugin.controller->getParamNormalized(hp.id);
             FUZZ_CHECK(v >= 0.0 && v <= 1.0);
         }
     }
-    plugin.processor()->setProcessing(false);
+    plugin.processor->setProcessing(false);
     return 0;
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The host's side of the VST3 interfaces, as small objects a test owns on its stack: a memory
-// stream with injectable faults, an event list, parameter change queues, a block's buffers, a
-// component handler that records the edits it is told of, and a plug frame.
+// stream with injectable faults, an event list, parameter change queues, a block's buffers and
+// a plug frame. The component handler is in component_handler.hpp.
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -289,44 +288,6 @@ struct Block {
     float* out_ptr;
     Vst::AudioBusBuffers inputs, outputs;
     Vst::ProcessData data;
-};
-
-/// The host's component handler, recording the edits the editor reports.
-class ComponentHandler final : public Vst::IComponentHandler {
-public:
-    struct Edit {
-        char kind; // 'b', 'p', 'e'
-        Vst::ParamID id;
-        double value;
-        friend bool operator==(const Edit&, const Edit&) = default;
-    };
-    std::vector<Edit> edits;
-
-    tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) ||
-            same_iid(interface_id, Vst::IComponentHandler_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    HOST_OBJECT_REFCOUNT
-
-    tresult PLUGIN_API beginEdit(Vst::ParamID id) override {
-        edits.push_back({'b', id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue v) override {
-        edits.push_back({'p', id, v});
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID id) override {
-        edits.push_back({'e', id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
 };
 
 /// A plug frame, optionally offering the Linux run loop.

@@ -8,18 +8,6 @@
 
 namespace hummerlin::tests {
 
-namespace {
-
-template <typename T> T* query(FUnknown* from, const TUID iid) {
-    void* out = nullptr;
-    if (from->queryInterface(iid, &out) != kResultOk) {
-        return nullptr;
-    }
-    return static_cast<T*>(out);
-}
-
-} // namespace
-
 Vst3Module::Vst3Module() {
 #ifdef _WIN32
     handle_ = reinterpret_cast<void*>(LoadLibraryA(HUMMERLIN_VST3_MODULE));
@@ -70,44 +58,10 @@ IPluginFactory* Vst3Module::new_factory() const {
     return get_factory != nullptr ? get_factory() : nullptr;
 }
 
-Plugin::Plugin() {
-    factory = Vst3Module::get().new_factory();
-    if (factory == nullptr) {
-        ADD_FAILURE() << "no factory";
-        return;
-    }
-    void* obj = nullptr;
-    EXPECT_EQ(factory->createInstance(CLASS_ID.data(), Vst::IComponent_iid, &obj), kResultOk);
-    component = static_cast<Vst::IComponent*>(obj);
-    if (component == nullptr) {
-        return;
-    }
-    EXPECT_EQ(component->initialize(nullptr), kResultOk);
-    processor = query<Vst::IAudioProcessor>(component, Vst::IAudioProcessor_iid);
-    controller = query<Vst::IEditController>(component, Vst::IEditController_iid);
-    EXPECT_NE(processor, nullptr);
-    EXPECT_NE(controller, nullptr);
-}
+Plugin::Plugin() : Vst3Instance(Vst3Module::get().new_factory(), CLASS_ID.data()) {}
 
 Plugin::~Plugin() {
-    if (component != nullptr) {
-        processor->setProcessing(false);
-        component->setActive(false);
-        component->terminate();
-        controller->release();
-        processor->release();
-        EXPECT_EQ(component->release(), 0u) << "the instance outlived its last reference";
-    }
-    if (factory != nullptr) {
-        EXPECT_EQ(factory->release(), 0u);
-    }
-}
-
-void Plugin::start(double rate) {
-    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 8192, rate};
-    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(component->setActive(true), kResultOk);
-    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+    EXPECT_TRUE(close()) << "the instance or its factory outlived its last reference";
 }
 
 std::string ascii(const Vst::TChar* text) {

@@ -1,14 +1,12 @@
 #pragma once
 // The built VST3 bundle, loaded as a host loads it: dlopen (LoadLibrary on Windows) the
-// module, ModuleEntry (InitDll), then GetPluginFactory. One instance of the plug-in with all its
-// interfaces is a `Plugin`.
+// module, ModuleEntry (InitDll), then GetPluginFactory. One instance of the plug-in made by
+// the module's factory is a `Plugin`.
 
 #include "host_objects.hpp"
+#include "vst3_instance.hpp"
 
 #include "pluginterfaces/base/ipluginbase.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +45,11 @@ inline constexpr const char* PLATFORM_TYPE = "X11EmbedWindowID";
 inline constexpr const char* FOREIGN_PLATFORM_TYPE = "HWND";
 #endif
 
-/// One instance and its interfaces; releases them all and checks nothing is left.
-struct Plugin {
+/// One instance made by a factory of the module's own; releases them both and checks nothing
+/// is left.
+struct Plugin : Vst3Instance {
     Plugin();
     ~Plugin();
-    Plugin(const Plugin&) = delete;
-    Plugin& operator=(const Plugin&) = delete;
-
-    /// setupProcessing at `rate` (block 8192, 32-bit, real time), setActive, setProcessing.
-    void start(double rate = 48000.0);
-
-    IPluginFactory* factory = nullptr;
-    Vst::IComponent* component = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-    Vst::IEditController* controller = nullptr;
 };
 
 /// UTF-16 text of a String128 field as UTF-8 (ASCII is all the tests compare).

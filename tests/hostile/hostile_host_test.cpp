@@ -193,7 +193,7 @@ TEST(HostileHost, ClapMissingBuffersAndLists) {
 TEST(HostileHost, Vst3NullPointersOnEveryCall) {
     Vst3Plugin plugin;
     ASSERT_TRUE(plugin.activate(44100.0, MAX_BLOCK, 2));
-    plugin.processor()->setProcessing(true);
+    plugin.processor->setProcessing(true);
     tests::AudioBuffers buffers(2, MAX_BLOCK);
     tests::EventList out;
     Vst::ProcessContext context{};
@@ -223,7 +223,7 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
                 d.inputs = d.outputs = nullptr;
                 d.numInputs = d.numOutputs = 0;
             }
-            const tresult r = plugin.processor()->process(d);
+            const tresult r = plugin.processor->process(d);
             ASSERT_TRUE(r == kResultOk || r == kResultFalse) << n << " " << mask;
             for (const Vst::Event& e : out.events) {
                 const auto offset = e.sampleOffset;
@@ -231,7 +231,7 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
             }
         }
     }
-    plugin.processor()->setProcessing(false);
+    plugin.processor->setProcessing(false);
 }
 
 // Rates no converter makes are taken or refused, never a crash; the instance still works at
@@ -240,19 +240,19 @@ TEST(HostileHost, Vst3RatesNoConverterMakes) {
     Vst3Plugin plugin;
     for (const double rate : {1.0, 1e7}) {
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
-        const tresult r = plugin.processor()->setupProcessing(setup);
-        if (r == kResultOk && plugin.component()->setActive(true) == kResultOk) {
+        const tresult r = plugin.processor->setupProcessing(setup);
+        if (r == kResultOk && plugin.component->setActive(true) == kResultOk) {
             tests::AudioBuffers b(2, MAX_BLOCK);
             for (const std::uint32_t n : BLOCK_SIZES) {
                 EXPECT_EQ(plugin.process(b, static_cast<std::int32_t>(n), nullptr, nullptr),
                           kResultOk);
                 ASSERT_TRUE(b.outputs_finite(n));
             }
-            plugin.component()->setActive(false);
+            plugin.component->setActive(false);
         }
     }
     ASSERT_TRUE(plugin.activate(48000.0, MAX_BLOCK, 2));
-    plugin.processor()->setProcessing(true);
+    plugin.processor->setProcessing(true);
     tests::AudioBuffers buffers(2, MAX_BLOCK);
     std::uint64_t t = 0;
     for (const std::uint32_t n : BLOCK_SIZES) {
@@ -261,8 +261,8 @@ TEST(HostileHost, Vst3RatesNoConverterMakes) {
                   kResultOk);
         ASSERT_TRUE(buffers.outputs_finite(n));
     }
-    plugin.processor()->setProcessing(false);
-    ASSERT_EQ(plugin.component()->setActive(false), kResultOk);
+    plugin.processor->setProcessing(false);
+    ASSERT_EQ(plugin.component->setActive(false), kResultOk);
 }
 
 TEST(HostileHost, TenThousandCallsFromASecondThread) {
@@ -277,7 +277,7 @@ TEST(HostileHost, TenThousandCallsFromASecondThread) {
         clap::test::OutputList clap_out;
         tests::EventList vst3_out;
         p->start_processing(p);
-        vst3_face.processor()->setProcessing(true);
+        vst3_face.processor->setProcessing(true);
         std::uint64_t t = 0;
         for (std::uint32_t call = 0; call < 10000; ++call) {
             const std::uint32_t n = (call * 2654435761u) % 1025;
@@ -292,7 +292,7 @@ TEST(HostileHost, TenThousandCallsFromASecondThread) {
             failures += !buffers.outputs_finite(n);
         }
         p->stop_processing(p);
-        vst3_face.processor()->setProcessing(false);
+        vst3_face.processor->setProcessing(false);
     });
     audio.join();
     EXPECT_EQ(failures, 0);

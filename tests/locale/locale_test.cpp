@@ -78,9 +78,9 @@ Observed observe(const clap::test::Instance& clap_face, const Vst3Plugin& vst3_f
             o.clap_parsed.push_back(value);
 
             Vst::String128 wide{};
-            EXPECT_EQ(vst3_face.controller()->getParamStringByValue(hp.id, n, wide), kResultOk);
+            EXPECT_EQ(vst3_face.controller->getParamStringByValue(hp.id, n, wide), kResultOk);
             Vst::ParamValue normalized = -1.0;
-            EXPECT_EQ(vst3_face.controller()->getParamValueByString(hp.id, wide, normalized),
+            EXPECT_EQ(vst3_face.controller->getParamValueByString(hp.id, wide, normalized),
                       kResultOk)
                 << "VST3 refuses its own text '" << utf8(wide) << "'";
             o.vst3_texts.push_back(utf8(wide));
@@ -97,7 +97,7 @@ void set_values(clap::test::Instance& clap_face, Vst3Plugin& vst3_face) {
     clap::test::InputList events;
     for (const host::HostParam& hp : host::HOST_PARAMS) {
         events.add(clap::test::param_value(hp.id, 0.37 * hp.clap_max()));
-        ASSERT_EQ(vst3_face.controller()->setParamNormalized(hp.id, 0.37), kResultOk);
+        ASSERT_EQ(vst3_face.controller->setParamNormalized(hp.id, 0.37), kResultOk);
     }
     clap_face.params->flush(clap_face.p, events.list(), nullptr);
 }
@@ -156,7 +156,7 @@ TEST(DecimalCommaLocale, ConfidenceReadsAsHostsShowIt) {
             clap_face.params->text_to_value(clap_face.p, conf.id, c.text, &clap_value);
         std::u16string wide(c.text, c.text + std::char_traits<char>::length(c.text));
         Vst::ParamValue vst3_value = -1.0;
-        const tresult vst3_result = vst3_face.controller()->getParamValueByString(
+        const tresult vst3_result = vst3_face.controller->getParamValueByString(
             conf.id, reinterpret_cast<Vst::TChar*>(wide.data()), vst3_value);
         if (c.normalized < 0.0) {
             EXPECT_FALSE(clap_ok);
