@@ -8,6 +8,8 @@
 #include "instance.hpp"
 #include "test_host.hpp"
 
+#include "test_signals.hpp"
+
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -24,14 +26,7 @@ inline constexpr const char* GUI_API = "x11";
 inline constexpr const char* FOREIGN_GUI_API = "win32";
 #endif
 
-inline std::vector<float> sine(std::size_t n, double freq, double rate, float amp = 0.5f) {
-    std::vector<float> v(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = amp * static_cast<float>(
-                         std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
-    }
-    return v;
-}
+using tests::sine;
 
 // Parameter ids as hosts store them.
 inline constexpr clap_id GATE = 3165387;

@@ -1,5 +1,7 @@
 #include "host/plugin_core.hpp"
 
+#include "test_signals.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,14 +14,7 @@ namespace {
 
 using lib::ParamIndex;
 
-std::vector<float> sine(std::size_t n, double freq, double rate, float amp = 0.5f) {
-    std::vector<float> v(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = amp * static_cast<float>(
-                         std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
-    }
-    return v;
-}
+using tests::sine;
 
 struct Core : ::testing::Test {
     PluginCore core{512};

@@ -3,6 +3,8 @@
 
 #include "lib/processor.hpp"
 
+#include "test_signals.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,14 +12,7 @@
 
 namespace hummerlin::lib::test {
 
-inline std::vector<float> sine(std::size_t n, double freq, double rate, float amp = 0.5f) {
-    std::vector<float> v(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = amp * static_cast<float>(
-                         std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
-    }
-    return v;
-}
+using tests::sine;
 
 /// Runs `signal` through `p` in blocks of `block` samples (mono, in place on a copy) and
 /// returns every event with its timing made absolute (sample index in the signal).
