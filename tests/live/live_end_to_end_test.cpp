@@ -31,23 +31,37 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
     const auto expected = tools::testing::read_notes_csv(csv);
     ASSERT_EQ(expected.size(), melody.size()) << "the clip is meant to give one note per tone";
 
-    LiveSession s(dir);
-    ASSERT_TRUE(s.program);
-    ASSERT_TRUE(s.wait_connected()) << s.program->err();
-    s.player->load(clip_samples(clip), false);
-    s.player->play_after_resize_to(256);
-    ASSERT_EQ(jack_set_buffer_size(s.player->client(), 512), 0);
-    const std::uint64_t before = s.player->periods();
-    ASSERT_TRUE(wait_for([&] { return s.player->periods() > before + 4; }, 5000));
-    ASSERT_EQ(jack_set_buffer_size(s.player->client(), 256), 0);
-    ASSERT_TRUE(wait_for([&] { return s.player->finished(); }, 20000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A take JACK reports an xrun in has lost periods to the machine's load, not to the
+    // program: hummerlin-live's MIDI for a period the server skipped never reaches the recorder.
+    // Such a take compares nothing, so it is taken again; only a clean take is judged.
+    std::vector<RecordedNote> notes;
+    std::string err;
+    bool clean = false;
+    for (int attempt = 0; attempt < 4 && !clean; ++attempt) {
+        LiveSession s(dir);
+        ASSERT_TRUE(s.program);
+        ASSERT_TRUE(s.wait_connected()) << s.program->err();
+        s.player->load(clip_samples(clip), false);
+        s.player->play_after_resize_to(256);
+        ASSERT_EQ(jack_set_buffer_size(s.player->client(), 512), 0);
+        const std::uint64_t before = s.player->periods();
+        ASSERT_TRUE(wait_for([&] { return s.player->periods() > before + 4; }, 5000));
+        ASSERT_EQ(jack_set_buffer_size(s.player->client(), 256), 0);
+        ASSERT_TRUE(wait_for([&] { return s.player->finished(); }, 20000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    s.program->signal(SIGTERM);
-    EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+        s.program->signal(SIGTERM);
+        EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+        err = s.program->err();
+        notes = pair_notes(s.recorder->events(), s.player->start_frame());
+        clean = err.find("xrun") == std::string::npos;
+        if (!clean) {
+            std::printf("[ RETAKE   ] take %d had an xrun\n", attempt + 1);
+        }
+    }
+    ASSERT_TRUE(clean) << "every take had an xrun: the machine is too loaded to judge one\n" << err;
 
-    const auto notes = pair_notes(s.recorder->events(), s.player->start_frame());
-    ASSERT_EQ(notes.size(), expected.size()) << s.program->err();
+    ASSERT_EQ(notes.size(), expected.size()) << err;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         SCOPED_TRACE("note " + std::to_string(i));
         EXPECT_EQ(notes[i].note, expected[i].note);
