@@ -101,6 +101,17 @@ make_dir() {
 $1"
 }
 
+# One program file of the archive (kind, folder, name): copied under a temporary name in the
+# folder, then renamed into place, so a host scanning meanwhile never sees half a file.
+install_program() {
+    tmp=$(mktemp -- "$2/.$3.XXXXXX")
+    cp -- "$here/$3" "$tmp"
+    chmod 755 -- "$tmp"
+    mv -f -- "$tmp" "$2/$3"
+    tmp=""
+    record "$1" "$2/$3"
+}
+
 install_all() {
     here=$(cd -- "$(dirname -- "$0")" && pwd)
     for f in Hummerlin.clap hummerlin-render Hummerlin.vst3/Contents/x86_64-linux/Hummerlin.so; do
@@ -111,10 +122,8 @@ install_all() {
     fi
 
     # Check everything before changing anything.
-    for entry in "clap $clap_dir/Hummerlin.clap" "bundle $vst3_dir/Hummerlin.vst3" \
-        "render $bin_dir/hummerlin-render"; do
-        kind=${entry%% *}
-        dest=${entry#* }
+    for kind in clap bundle render; do
+        dest=$(destination_of "$kind")
         if [ -L "$dest" ]; then
             die "$dest is a symbolic link: not replacing it"
         fi
@@ -138,19 +147,8 @@ install_all() {
     # Each file is copied under a temporary name in its folder, then renamed into place; a
     # temporary left by a failed step is removed on the way out.
     trap 'if [ -n "${tmp:-}" ]; then rm -rf -- "$tmp"; fi' EXIT
-    tmp=$(mktemp -- "$clap_dir/.Hummerlin.clap.XXXXXX")
-    cp -- "$here/Hummerlin.clap" "$tmp"
-    chmod 755 -- "$tmp"
-    mv -f -- "$tmp" "$clap_dir/Hummerlin.clap"
-    tmp=""
-    record clap "$clap_dir/Hummerlin.clap"
-
-    tmp=$(mktemp -- "$bin_dir/.hummerlin-render.XXXXXX")
-    cp -- "$here/hummerlin-render" "$tmp"
-    chmod 755 -- "$tmp"
-    mv -f -- "$tmp" "$bin_dir/hummerlin-render"
-    tmp=""
-    record render "$bin_dir/hummerlin-render"
+    install_program clap "$clap_dir" Hummerlin.clap
+    install_program render "$bin_dir" hummerlin-render
 
     tmp=$(mktemp -d -- "$vst3_dir/.Hummerlin.vst3.XXXXXX")
     cp -R -- "$here/Hummerlin.vst3" "$tmp/Hummerlin.vst3"
