@@ -57,6 +57,16 @@ std::string screenshot_path(const char* name) {
     return std::string(name) + ".png";
 }
 
+// Creates the CLAP editor and embeds it in `parent`, as a Windows host does.
+bool open_in(const clap_test::Instance& inst, HWND parent) {
+    if (!inst.gui->create(inst.p, "win32", false)) {
+        return false;
+    }
+    clap::clap_window w{"win32", {}};
+    w.win32 = parent;
+    return inst.gui->set_parent(inst.p, &w);
+}
+
 TEST(WindowsEditor, ClapGuiInAHostWindow) {
     HostWindow parent(800, 1000);
     ASSERT_NE(parent.hwnd(), nullptr);
@@ -102,8 +112,7 @@ TEST(WindowsEditor, ClapGuiInAHostWindow) {
 
     // Reopened at scale 1.5: the host-side size, in physical pixels.
     ASSERT_TRUE(gui.set_scale(p, 1.5));
-    ASSERT_TRUE(gui.create(p, "win32", false));
-    ASSERT_TRUE(gui.set_parent(p, &w));
+    ASSERT_TRUE(open_in(inst, parent.hwnd()));
     const HWND scaled = only_child(parent.hwnd());
     ASSERT_NE(scaled, nullptr);
     const SIZE big = client_size(scaled);
@@ -122,10 +131,7 @@ TEST(WindowsEditor, ClapGuiOutlivesTheHostsWindow) {
     clap_test::Instance inst(host);
     {
         HostWindow parent(800, 1000);
-        ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
-        clap::clap_window w{"win32", {}};
-        w.win32 = parent.hwnd();
-        ASSERT_TRUE(inst.gui->set_parent(inst.p, &w));
+        ASSERT_TRUE(open_in(inst, parent.hwnd()));
         pump_messages(100);
         parent.destroy(); // takes the child window with it
         pump_messages(100);
@@ -133,10 +139,7 @@ TEST(WindowsEditor, ClapGuiOutlivesTheHostsWindow) {
     inst.gui->destroy(inst.p);
     // And a later window opens as usual.
     HostWindow again(800, 1000);
-    ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
-    clap::clap_window w{"win32", {}};
-    w.win32 = again.hwnd();
-    EXPECT_TRUE(inst.gui->set_parent(inst.p, &w));
+    ASSERT_TRUE(open_in(inst, again.hwnd()));
     pump_messages(100);
     EXPECT_NE(only_child(again.hwnd()), nullptr);
     inst.gui->destroy(inst.p);
@@ -147,10 +150,7 @@ TEST(WindowsEditor, ClicksReachTheEditorThroughWindowMessages) {
     clap_test::TestHost host(false);
     clap_test::Instance inst(host);
     ASSERT_TRUE(inst.activate(48000.0, 4096));
-    ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
-    clap::clap_window w{"win32", {}};
-    w.win32 = parent.hwnd();
-    ASSERT_TRUE(inst.gui->set_parent(inst.p, &w));
+    ASSERT_TRUE(open_in(inst, parent.hwnd()));
     const HWND child = only_child(parent.hwnd());
     ASSERT_NE(child, nullptr);
     pump_messages(100);
@@ -187,10 +187,7 @@ TEST(WindowsEditor, KeysReachTheEditorOnceClickedAndTheRestGoToTheHost) {
     HostWindow parent(800, 1000);
     clap_test::TestHost host(false);
     clap_test::Instance inst(host);
-    ASSERT_TRUE(inst.gui->create(inst.p, "win32", false));
-    clap::clap_window w{"win32", {}};
-    w.win32 = parent.hwnd();
-    ASSERT_TRUE(inst.gui->set_parent(inst.p, &w));
+    ASSERT_TRUE(open_in(inst, parent.hwnd()));
     const HWND child = only_child(parent.hwnd());
     ASSERT_NE(child, nullptr);
     pump_messages(100);
@@ -240,12 +237,7 @@ std::vector<std::uint8_t> clap_editor_picture() {
     clap_test::TestHost host(false);
     clap_test::Instance inst(host);
     std::vector<std::uint8_t> picture;
-    if (!inst.gui->create(inst.p, "win32", false)) {
-        return picture;
-    }
-    clap::clap_window w{"win32", {}};
-    w.win32 = parent.hwnd();
-    if (inst.gui->set_parent(inst.p, &w)) {
+    if (open_in(inst, parent.hwnd())) {
         pump_messages(100);
         if (const HWND child = only_child(parent.hwnd())) {
             picture = capture_client(child, client_size(child));
