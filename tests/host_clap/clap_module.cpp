@@ -2,11 +2,7 @@
 
 #include "instance.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "shared_library.hpp"
 
 #include <stdexcept>
 
@@ -15,22 +11,12 @@ namespace hummerlin::host::clap::test {
 const ClapModule& ClapModule::get() {
     static const ClapModule module = [] {
         ClapModule m;
-#ifdef _WIN32
-        HMODULE handle = LoadLibraryA(HUMMERLIN_CLAP_PATH);
-        if (handle == nullptr) {
-            m.error =
-                "LoadLibrary " HUMMERLIN_CLAP_PATH ": error " + std::to_string(GetLastError());
+        const tests::SharedLibrary lib = tests::open_shared_library(HUMMERLIN_CLAP_PATH);
+        if (lib.handle == nullptr) {
+            m.error = lib.error;
             return m;
         }
-        m.entry = reinterpret_cast<const clap_plugin_entry*>(GetProcAddress(handle, "clap_entry"));
-#else
-        void* handle = dlopen(HUMMERLIN_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            m.error = std::string("dlopen " HUMMERLIN_CLAP_PATH ": ") + dlerror();
-            return m;
-        }
-        m.entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));
-#endif
+        m.entry = static_cast<const clap_plugin_entry*>(lib.symbol("clap_entry"));
         if (m.entry == nullptr) {
             m.error = "no clap_entry in " HUMMERLIN_CLAP_PATH;
         } else if (!m.entry->init(HUMMERLIN_CLAP_PATH)) {

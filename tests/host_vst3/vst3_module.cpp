@@ -1,20 +1,13 @@
 #include "vst3_module.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace hummerlin::tests {
 
-Vst3Module::Vst3Module() {
-#ifdef _WIN32
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(HUMMERLIN_VST3_MODULE));
-    if (handle_ == nullptr) {
-        ADD_FAILURE() << "cannot load " << HUMMERLIN_VST3_MODULE << ": error " << GetLastError();
+Vst3Module::Vst3Module() : library_(open_shared_library(HUMMERLIN_VST3_MODULE)) {
+    if (library_.handle == nullptr) {
+        ADD_FAILURE() << "cannot load the module: " << library_.error;
         return;
     }
+#ifdef _WIN32
     using Entry = bool (*)();
     const auto entry = reinterpret_cast<Entry>(symbol("InitDll"));
     EXPECT_NE(entry, nullptr);
@@ -22,16 +15,11 @@ Vst3Module::Vst3Module() {
         EXPECT_TRUE(entry());
     }
 #else
-    handle_ = dlopen(HUMMERLIN_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        ADD_FAILURE() << "cannot load " << HUMMERLIN_VST3_MODULE << ": " << dlerror();
-        return;
-    }
     using Entry = bool (*)(void*);
     const auto entry = reinterpret_cast<Entry>(symbol("ModuleEntry"));
     EXPECT_NE(entry, nullptr);
     if (entry != nullptr) {
-        EXPECT_TRUE(entry(handle_));
+        EXPECT_TRUE(entry(library_.handle));
     }
 #endif
 }
@@ -42,14 +30,7 @@ Vst3Module& Vst3Module::get() {
 }
 
 void* Vst3Module::symbol(const char* name) const {
-    if (handle_ == nullptr) {
-        return nullptr;
-    }
-#ifdef _WIN32
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-    return dlsym(handle_, name);
-#endif
+    return library_.symbol(name);
 }
 
 IPluginFactory* Vst3Module::new_factory() const {

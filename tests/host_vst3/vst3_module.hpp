@@ -6,6 +6,8 @@
 #include "host_objects.hpp"
 #include "vst3_instance.hpp"
 
+#include "shared_library.hpp"
+
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ public:
 
 private:
     Vst3Module();
-    void* handle_ = nullptr;
+    SharedLibrary library_;
 };
 
 /// The class id bytes as handed out: COM byte order on Windows (first three GUID fields

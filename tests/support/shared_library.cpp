@@ -1,0 +1,39 @@
+#include "shared_library.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace hummerlin::tests {
+
+SharedLibrary open_shared_library(const char* path) {
+    SharedLibrary lib;
+#ifdef _WIN32
+    lib.handle = reinterpret_cast<void*>(LoadLibraryA(path));
+    if (lib.handle == nullptr) {
+        const DWORD code = GetLastError(); // before anything else can overwrite it
+        lib.error = std::string("LoadLibrary ") + path + ": error " + std::to_string(code);
+    }
+#else
+    lib.handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (lib.handle == nullptr) {
+        lib.error = std::string("dlopen ") + path + ": " + dlerror();
+    }
+#endif
+    return lib;
+}
+
+void* SharedLibrary::symbol(const char* name) const {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}
+
+} // namespace hummerlin::tests
