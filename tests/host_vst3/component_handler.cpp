@@ -17,17 +17,7 @@ void ComponentHandler::forward_to(ParamMailbox* to, Vst::IEditController& contro
 }
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID interface_id, void** obj) {
-    if (obj == nullptr) {
-        return kInvalidArgument;
-    }
-    if (same_iid(interface_id, FUnknown_iid) ||
-        same_iid(interface_id, Vst::IComponentHandler_iid)) {
-        *obj = this;
-        addRef();
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answer_query(this, interface_id, Vst::IComponentHandler_iid, obj);
 }
 
 tresult PLUGIN_API ComponentHandler::beginEdit(Vst::ParamID id) {

@@ -35,6 +35,21 @@ inline bool same_iid(const TUID a, const TUID b) {
     return std::memcmp(a, b, sizeof(TUID)) == 0;
 }
 
+/// queryInterface of a host object that offers one interface, `own`, beside FUnknown.
+template <typename Self>
+tresult answer_query(Self* self, const TUID asked, const TUID own, void** obj) {
+    if (obj == nullptr) {
+        return kInvalidArgument;
+    }
+    if (same_iid(asked, FUnknown_iid) || same_iid(asked, own)) {
+        *obj = self;
+        self->addRef();
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
 /// An in-memory IBStream. Reads hand out at most `max_read` bytes per call. Faults: a size
 /// that lies about the end, a read that fails after a given number of bytes, a position that
 /// cannot be told. Bad arguments (a negative length, a null buffer, a seek before the start)
@@ -54,13 +69,7 @@ public:
     std::int64_t largest_read = 0;
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, IBStream_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return answer_query(this, interface_id, IBStream_iid, obj);
     }
     HOST_OBJECT_REFCOUNT
 
@@ -138,13 +147,7 @@ public:
     void clear() noexcept { events.clear(); }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) || same_iid(interface_id, Vst::IEventList_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return answer_query(this, interface_id, Vst::IEventList_iid, obj);
     }
     HOST_OBJECT_REFCOUNT
 
@@ -176,14 +179,7 @@ public:
     std::array<std::pair<int32, Vst::ParamValue>, CAPACITY> points{};
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) ||
-            same_iid(interface_id, Vst::IParamValueQueue_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return answer_query(this, interface_id, Vst::IParamValueQueue_iid, obj);
     }
     HOST_OBJECT_REFCOUNT
 
@@ -229,14 +225,7 @@ public:
     }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
-        if (same_iid(interface_id, FUnknown_iid) ||
-            same_iid(interface_id, Vst::IParameterChanges_iid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return answer_query(this, interface_id, Vst::IParameterChanges_iid, obj);
     }
     HOST_OBJECT_REFCOUNT
 
