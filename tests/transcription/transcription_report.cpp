@@ -8,8 +8,8 @@
 // --tuning scores the clips the refinement was tuned on instead of the held-out ones;
 // --ablation adds the overall scores with each rule turned off; --timing N times N default
 // and N refined passes over the clips; --check exits 1 on a clear regression (refine worse
-// than the default on any source, or any note on silence or noise). Exits 77 when fluidsynth
-// or the GM SoundFont is missing.
+// than the default on any source, a source below its floors, or any note on silence or
+// noise). Exits 77 when fluidsynth or the GM SoundFont is missing.
 
 #include "evaluation.hpp"
 
@@ -127,6 +127,57 @@ eval::Score overall(const std::map<std::string, eval::Score>& scores) {
     return s;
 }
 
+// The least F1 each source keeps, about two notes under what it scored when set, so a change
+// that lowers the default and --refine together still fails. The default's F1 at 50 ms has no
+// floor: its onsets come a hop or more after the true ones by design.
+struct Floors {
+    const char* source;
+    double default_150;
+    double refined_50;
+    double refined_150;
+};
+constexpr Floors FLOORS[] = {
+    {"voice oohs", 0.50, 0.63, 0.83},    {"synth voice", 0.30, 0.47, 0.72},
+    {"choir", 0.14, 0.16, 0.37},         {"whistle", 0.67, 0.79, 0.84},
+    {"flute", 0.89, 0.94, 0.96},         {"oboe", 0.91, 0.91, 0.95},
+    {"trumpet", 0.92, 0.96, 0.96},       {"acoustic bass", 0.62, 0.78, 0.81},
+    {"fretless bass", 0.87, 0.86, 0.86}, {"hum", 0.89, 0.96, 0.96},
+};
+
+const Floors* floors_of(const std::string& source) {
+    for (const Floors& f : FLOORS) {
+        if (source == f.source) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+/// The source's figures against its floors; false (with the reason printed) below any.
+bool above_floors(const std::string& name, const eval::Score& a, const eval::Score& b) {
+    const Floors* f = floors_of(name);
+    if (f == nullptr) {
+        std::printf("FAIL %s: no floors for this source\n", name.c_str());
+        return false;
+    }
+    const struct {
+        const char* what;
+        double value;
+        double floor;
+    } figures[] = {{"default F1 150 ms", a.f1_150(), f->default_150},
+                   {"--refine F1 50 ms", b.f1_50(), f->refined_50},
+                   {"--refine F1 150 ms", b.f1_150(), f->refined_150}};
+    bool ok = true;
+    for (const auto& fig : figures) {
+        if (fig.value < fig.floor) {
+            std::printf("FAIL %s: %s %.3f is below its floor %.2f\n", name.c_str(), fig.what,
+                        fig.value, fig.floor);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 int check(const eval::Results& r) {
     int failures = 0;
     for (const auto& [name, a] : r.realtime) {
@@ -142,6 +193,9 @@ int check(const eval::Results& r) {
         if (b.f1_50() < a.f1_50() - REGRESSION_MARGIN ||
             b.f1_150() < a.f1_150() - REGRESSION_MARGIN) {
             std::printf("FAIL %s: refine is worse than the default\n", name.c_str());
+            ++failures;
+        }
+        if (!above_floors(name, a, b)) {
             ++failures;
         }
     }
