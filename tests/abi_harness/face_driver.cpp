@@ -98,14 +98,20 @@ private:
             h.kind =
                 e.type == clap::CLAP_EVENT_NOTE_ON ? HostEventKind::NoteOn : HostEventKind::NoteOff;
             const auto* note = out.as<clap::clap_event_note>(i);
+            h.port = note->port_index;
+            h.channel = note->channel;
             h.key = note->key;
+            h.note_id = note->note_id;
             const auto v = static_cast<float>(note->velocity);
             h.velocity = h.kind == HostEventKind::NoteOn ? lib::note_on_velocity(v)
                                                          : lib::note_off_velocity(v);
         } else if (e.type == clap::CLAP_EVENT_MIDI) {
             h.as_midi = true;
-            const std::uint8_t* midi = out.as<clap::clap_event_midi>(i)->data;
+            const auto* message = out.as<clap::clap_event_midi>(i);
+            const std::uint8_t* midi = message->data;
             const int status = midi[0] & 0xF0;
+            h.port = message->port_index;
+            h.channel = midi[0] & 0x0F;
             if (status == 0x90 || status == 0x80) {
                 h.kind = status == 0x90 ? HostEventKind::NoteOn : HostEventKind::NoteOff;
                 h.key = midi[1];
@@ -190,17 +196,23 @@ private:
     static HostEvent to_host_event(const Vst::Event& e) {
         HostEvent h;
         h.time = static_cast<std::uint32_t>(e.sampleOffset);
+        h.port = e.busIndex;
         if (e.type == Vst::Event::kNoteOnEvent) {
             h.kind = HostEventKind::NoteOn;
+            h.channel = e.noteOn.channel;
             h.key = e.noteOn.pitch;
+            h.note_id = e.noteOn.noteId;
             h.velocity = lib::note_on_velocity(e.noteOn.velocity);
         } else if (e.type == Vst::Event::kNoteOffEvent) {
             h.kind = HostEventKind::NoteOff;
+            h.channel = e.noteOff.channel;
             h.key = e.noteOff.pitch;
+            h.note_id = e.noteOff.noteId;
             h.velocity = lib::note_off_velocity(e.noteOff.velocity);
         } else if (e.type == Vst::Event::kLegacyMIDICCOutEvent &&
                    e.midiCCOut.controlNumber == Vst::kPitchBend) {
             h.kind = HostEventKind::Bend;
+            h.channel = e.midiCCOut.channel;
             h.bend = (e.midiCCOut.value & 0x7F) | ((e.midiCCOut.value2 & 0x7F) << 7);
         }
         return h;

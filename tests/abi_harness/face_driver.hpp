@@ -25,11 +25,22 @@ enum class HostEventKind { NoteOn, NoteOff, Bend, Other };
 struct HostEvent {
     HostEventKind kind = HostEventKind::Other;
     std::uint32_t time = 0;
+    // What names a note: hosts match a note-off to its note-on by port, channel and key, or by
+    // the note id (-1 for none; MIDI messages carry none).
+    int port = 0;
+    int channel = 0;
     int key = -1;
+    int note_id = -1;
     int velocity = 0;     // 7-bit, as a MIDI receiver gets it
     int bend = 8192;      // 14-bit
     bool as_midi = false; // (CLAP) a MIDI message, not a note event
 };
+
+/// Whether `off` ends the note `on` began for every host, whichever fields it matches by.
+inline bool ends_note(const HostEvent& on, const HostEvent& off) noexcept {
+    return off.port == on.port && off.channel == on.channel && off.key == on.key &&
+           off.note_id == on.note_id;
+}
 
 struct BlockResult {
     std::vector<HostEvent> events;

@@ -18,6 +18,15 @@ std::vector<float> sung_tone(std::size_t n, double freq, double rate, float amp)
     return v;
 }
 
+namespace {
+
+std::string describe(const HostEvent& e) {
+    return "port " + std::to_string(e.port) + " channel " + std::to_string(e.channel) + " key " +
+           std::to_string(e.key) + " id " + std::to_string(e.note_id);
+}
+
+} // namespace
+
 void StreamLedger::block(const BlockResult& r, std::uint32_t n, std::uint64_t start) {
     const std::string at = " at sample " + std::to_string(start);
     for (const HostEvent& e : r.events) {
@@ -28,22 +37,22 @@ void StreamLedger::block(const BlockResult& r, std::uint32_t n, std::uint64_t st
         switch (e.kind) {
         case HostEventKind::NoteOn:
             ++ons_;
-            if (sounding_ >= 0) {
+            if (sounding_) {
                 faults_.push_back("note-on " + std::to_string(e.key) + " while " +
-                                  std::to_string(sounding_) + " sounds" + at);
+                                  std::to_string(sounding_->key) + " sounds" + at);
             }
             if (e.velocity < 1 || e.velocity > 127) {
                 faults_.push_back("note-on velocity out of range" + at);
             }
-            sounding_ = e.key;
+            sounding_ = e;
             break;
         case HostEventKind::NoteOff:
             ++offs_;
-            if (e.key != sounding_) {
-                faults_.push_back("note-off " + std::to_string(e.key) + " for a key not sounding" +
-                                  at);
+            if (!sounding_ || !ends_note(*sounding_, e)) {
+                faults_.push_back("note-off " + describe(e) + " for no sounding note (" +
+                                  (sounding_ ? describe(*sounding_) : "none") + " sounds)" + at);
             }
-            sounding_ = -1;
+            sounding_.reset();
             break;
         case HostEventKind::Bend:
             bend_ = e.bend;
@@ -52,7 +61,7 @@ void StreamLedger::block(const BlockResult& r, std::uint32_t n, std::uint64_t st
             break;
         }
     }
-    if (sounding_ < 0 && bend_ != 8192) {
+    if (!sounding_ && bend_ != 8192) {
         faults_.push_back("bend left at " + std::to_string(bend_) + " with no note" + at);
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Follows the MIDI stream a host receives, block by block, the way a synth after the plug-in
 // hears it, and notes every break of the rules: a note-on while another note sounds, a
-// note-off for a key that is not sounding, an event outside its block, or the bend left away
-// from centre while no note sounds.
+// note-off that does not end the sounding note on every field a host may match it by (port,
+// channel, key, note id), an event outside its block, or the bend left away from centre while
+// no note sounds.
 
 #include "face_driver.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ public:
     /// Takes one block's events (`n` samples, starting at absolute sample `start`).
     void block(const BlockResult& r, std::uint32_t n, std::uint64_t start);
 
-    int sounding() const noexcept { return sounding_; }
+    /// The key of the sounding note, or -1.
+    int sounding() const noexcept { return sounding_ ? sounding_->key : -1; }
     int bend() const noexcept { return bend_; }
     int note_ons() const noexcept { return ons_; }
     int note_offs() const noexcept { return offs_; }
@@ -30,7 +33,7 @@ public:
     const std::vector<std::string>& faults() const noexcept { return faults_; }
 
 private:
-    int sounding_ = -1;
+    std::optional<HostEvent> sounding_; // its note-on
     int bend_ = 8192;
     int ons_ = 0;
     int offs_ = 0;

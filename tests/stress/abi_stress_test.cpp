@@ -81,36 +81,29 @@ private:
 
 /// Note-ons and note-offs as the host received them (audio thread only while running).
 struct NoteLedger {
-    std::array<int, 128> sounding{};
+    std::optional<HostEvent> sounding; // its note-on
     int ons = 0;
     int offs = 0;
-    int violations = 0; // note-off without note-on, a second note-on, or two notes at once
-    int bend = 8192;    // the 14-bit bend the synth last heard
+    // A key out of range, a note-on while a note sounds, or a note-off that does not end the
+    // sounding note on every field a host may match it by.
+    int violations = 0;
+    int bend = 8192; // the 14-bit bend the synth last heard
 
-    void on(int key) {
+    void on(const HostEvent& e) {
         ++ons;
-        if (key < 0 || key > 127 || sounding[static_cast<std::size_t>(key)] != 0 || count() != 0) {
+        if (e.key < 0 || e.key > 127 || sounding) {
             ++violations;
         }
-        if (key >= 0 && key <= 127) {
-            ++sounding[static_cast<std::size_t>(key)];
-        }
+        sounding = e;
     }
-    void off(int key) {
+    void off(const HostEvent& e) {
         ++offs;
-        if (key < 0 || key > 127 || sounding[static_cast<std::size_t>(key)] != 1) {
+        if (!sounding || !ends_note(*sounding, e)) {
             ++violations;
-            return;
         }
-        --sounding[static_cast<std::size_t>(key)];
+        sounding.reset();
     }
-    int count() const {
-        int n = 0;
-        for (const int s : sounding) {
-            n += s;
-        }
-        return n;
-    }
+    int count() const { return sounding ? 1 : 0; }
 };
 
 /// What the audio thread shares with the others.
@@ -250,9 +243,9 @@ TEST_P(AbiStress, HostThreads) {
                     ++events_outside;
                 }
                 if (e.kind == HostEventKind::NoteOn) {
-                    notes.on(e.key);
+                    notes.on(e);
                 } else if (e.kind == HostEventKind::NoteOff) {
-                    notes.off(e.key);
+                    notes.off(e);
                 } else if (e.kind == HostEventKind::Bend) {
                     notes.bend = e.bend;
                 }
