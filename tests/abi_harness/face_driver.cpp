@@ -49,10 +49,14 @@ public:
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool,
                     InputLists lists) override {
         out_.clear();
+        in_.flush_seen = {};
+        out_.flush_seen = {};
         const auto status =
             plugin_.process(buffers, n, lists == InputLists::Given ? &in_ : nullptr, &out_);
         in_.clear();
         BlockStatus r;
+        r.flush_seen = in_.flush_seen;
+        r.flush_seen += out_.flush_seen;
         r.error = status == clap::CLAP_PROCESS_ERROR;
         r.may_sleep_when_quiet = status == clap::CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
         return r;
@@ -147,12 +151,16 @@ public:
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool silent,
                     InputLists lists) override {
         events_.clear();
+        changes_.flush_seen = {};
+        events_.flush_seen = {};
         std::uint64_t out_silence = 0;
         const tresult status = plugin_.process(buffers, static_cast<std::int32_t>(n),
                                                lists == InputLists::Given ? &changes_ : nullptr,
                                                &events_, silent ? 1 : 0, &out_silence);
         changes_.clear();
         BlockStatus r;
+        r.flush_seen = changes_.flush_seen;
+        r.flush_seen += events_.flush_seen;
         r.error = status != kResultOk;
         r.output_flagged_silent = (out_silence & 1) != 0;
         return r;

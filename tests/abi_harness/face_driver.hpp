@@ -6,6 +6,7 @@
 // the real-time test calls it on its audio thread.
 
 #include "abi_harness.hpp"
+#include "float_mode.hpp"
 
 #include "lib/parameter_gestures.hpp"
 #include "lib/parameter_specs.hpp"
@@ -58,6 +59,9 @@ struct BlockStatus {
     bool error = false;
     bool may_sleep_when_quiet = true;
     bool output_flagged_silent = false;
+    /// The floating-point mode the host's event and parameter lists found in the plug-in's
+    /// calls of them during the block.
+    tests::FlushSeen flush_seen;
 };
 
 /// Whether the host hands the plug-in its input list (CLAP input events, VST3 parameter

@@ -1,9 +1,12 @@
 #pragma once
 // The host's side of the CLAP ABI that every test host shares, whether it reached the plug-in
 // through dlopen or through the linked clap_entry. Storage is fixed when an object is built,
-// so an allocation counter on the audio thread sees only what the plug-in does.
+// so an allocation counter on the audio thread sees only what the plug-in does. The event
+// lists note the floating-point mode in each call the plug-in makes of them (flush_seen).
 
 #include "host/clap/clap_abi.hpp"
+
+#include "float_mode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,10 +34,13 @@ public:
     InputList() : slots_(MAX_EVENTS) {
         list_.ctx = this;
         list_.size = [](const clap_input_events* l) -> std::uint32_t {
-            return static_cast<const InputList*>(l->ctx)->count_;
+            auto* self = static_cast<InputList*>(l->ctx);
+            self->flush_seen.note();
+            return self->count_;
         };
         list_.get = [](const clap_input_events* l, std::uint32_t i) -> const clap_event_header* {
-            const auto* self = static_cast<const InputList*>(l->ctx);
+            auto* self = static_cast<InputList*>(l->ctx);
+            self->flush_seen.note();
             if (i >= self->count_ || self->null_[i]) {
                 return nullptr;
             }
@@ -75,6 +81,7 @@ public:
     }
     std::uint32_t size() const noexcept { return count_; }
     const clap_input_events* list() const noexcept { return &list_; }
+    tests::FlushSeen flush_seen;
 
 private:
     clap_input_events list_{};
@@ -93,6 +100,7 @@ public:
         list_.ctx = this;
         list_.try_push = [](const clap_output_events* l, const clap_event_header* e) -> bool {
             auto* self = static_cast<OutputList*>(l->ctx);
+            self->flush_seen.note();
             if (e == nullptr || self->count_ >= CAPACITY) {
                 ++self->dropped_;
                 return false;
@@ -127,6 +135,7 @@ public:
         return out;
     }
     void clear() noexcept { count_ = 0; }
+    tests::FlushSeen flush_seen;
 
 private:
     clap_output_events list_{};

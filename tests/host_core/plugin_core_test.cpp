@@ -207,17 +207,22 @@ TEST_F(Core, TailCoversTheReleaseAtTheSetupRate) {
 }
 
 TEST(FlushDenormals, IsOnInsideAndRestoredAfter) {
+    // Both halves: a denormal operand reads as zero, and a product of normal numbers too small
+    // for a normal result comes out as zero.
     volatile float tiny = 1e-39f; // a denormal
-    float inside = 0.0f;
+    volatile float small = 1e-20f;
+    float from_denormal = 0.0f, to_denormal = 0.0f;
     {
         ScopedFlushDenormals ftz;
-        inside = tiny * 0.5f;
+        from_denormal = tiny * 0.5f;
+        to_denormal = small * small;
     }
-    const float after = tiny * 0.5f;
 #if defined(__x86_64__)
-    EXPECT_EQ(inside, 0.0f);
+    EXPECT_EQ(from_denormal, 0.0f) << "denormals-are-zero";
+    EXPECT_EQ(to_denormal, 0.0f) << "flush-to-zero";
 #endif
-    EXPECT_NE(after, 0.0f);
+    EXPECT_NE(tiny * 0.5f, 0.0f);
+    EXPECT_NE(small * small, 0.0f);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #pragma once
 // The host's side of the VST3 interfaces, as small objects a test owns on its stack: a memory
 // stream with injectable faults, an event list, parameter change queues, a block's buffers and
-// a plug frame. The component handler is in component_handler.hpp.
+// a plug frame. The component handler is in component_handler.hpp. The event list and the
+// parameter changes note the floating-point mode in each call the plug-in makes of them
+// (flush_seen).
+
+#include "float_mode.hpp"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -144,6 +148,7 @@ public:
     EventList() { events.reserve(CAPACITY); }
     std::vector<Vst::Event> events;
     int dropped = 0;
+    FlushSeen flush_seen;
     void clear() noexcept { events.clear(); }
 
     tresult PLUGIN_API queryInterface(const TUID interface_id, void** obj) override {
@@ -160,6 +165,7 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addEvent(Vst::Event& e) override {
+        flush_seen.note();
         if (events.size() >= CAPACITY) {
             ++dropped;
             return kResultFalse;
@@ -211,6 +217,7 @@ public:
     int32 count = 0;
     std::array<bool, CAPACITY> null_queue{};
     std::array<ParamQueue, CAPACITY> queues{};
+    FlushSeen flush_seen;
 
     void clear() noexcept {
         count = 0;
@@ -229,8 +236,12 @@ public:
     }
     HOST_OBJECT_REFCOUNT
 
-    int32 PLUGIN_API getParameterCount() override { return count; }
+    int32 PLUGIN_API getParameterCount() override {
+        flush_seen.note();
+        return count;
+    }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
+        flush_seen.note();
         if (index < 0 || index >= count || null_queue[static_cast<std::size_t>(index)]) {
             return nullptr;
         }
