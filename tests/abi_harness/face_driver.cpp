@@ -61,6 +61,11 @@ public:
         r.may_sleep_when_quiet = status == clap::CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
         return r;
     }
+    void flush() override {
+        out_.clear();
+        plugin_.params->flush(plugin_.p, in_.list(), out_.list());
+        in_.clear();
+    }
     std::size_t event_count() const override { return out_.size(); }
     HostEvent event(std::size_t i) const override { return to_host_event(out_, i); }
     void reset() override { plugin_.p->reset(plugin_.p); }
@@ -164,6 +169,17 @@ public:
         r.error = status != kResultOk;
         r.output_flagged_silent = (out_silence & 1) != 0;
         return r;
+    }
+    void flush() override {
+        events_.clear();
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = 0;
+        data.inputParameterChanges = &changes_;
+        data.outputEvents = &events_;
+        plugin_.processor->process(data);
+        changes_.clear();
     }
     std::size_t event_count() const override { return events_.events.size(); }
     HostEvent event(std::size_t i) const override { return to_host_event(events_.events[i]); }

@@ -105,6 +105,10 @@ public:
     /// the host received stays readable through event_count and event until the next block.
     virtual BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool silent = false,
                             InputLists lists = InputLists::Given) = 0;
+    /// What was automated since the last block, handed over with no audio, as a host does
+    /// while it has none to process: CLAP's params flush, VST3's process call of 0 samples
+    /// without buffers. What the host received is read as after run.
+    virtual void flush() = 0;
     virtual std::size_t event_count() const = 0;
     virtual HostEvent event(std::size_t i) const = 0;
     /// One block of `n` mono samples from `in`, through run, with the events collected.

@@ -1,8 +1,10 @@
 // Real-time safety through both faces: minutes of simulated audio (a hummed melody, so notes
 // and bends flow) with host automation, pitch bend on, octave and mode switches, pass-through
-// toggles, changing block sizes and resets, every processing call and reset under the audio
-// thread's counter. The only lock allowed is the processor's own spin lock, which is no
-// pthread call, so both counts must stay at zero.
+// toggles, changing block sizes and resets. Every call a host may make on its audio thread is
+// under the audio thread's counter: blocks of audio, 0-sample blocks and flushes carrying
+// automation, resets, stopping and starting processing, and the tail query. The only lock
+// allowed is the processor's own spin lock, which is no pthread call, so both counts must stay
+// at zero.
 //
 // HUMMERLIN_REALTIME_SECONDS sets the simulated audio per face (default 180).
 
@@ -74,12 +76,16 @@ bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
     return true;
 }
 
-void print_figures(const char* face, double seconds, std::uint64_t blocks, std::uint64_t notes,
+void print_figures(const char* face, double seconds, std::uint64_t blocks,
+                   std::uint64_t zero_blocks, std::uint64_t flushes, std::uint64_t notes,
                    std::uint64_t bends, const AudioThreadCounts& c) {
-    std::printf("%s: %.0f s of audio in %llu blocks, %llu note events, %llu bends; on the audio "
-                "thread: %llu allocations, %llu frees, %llu locks\n",
+    std::printf("%s: %.0f s of audio in %llu blocks, %llu 0-sample blocks and %llu flushes, "
+                "%llu note events, %llu bends; on the audio thread: %llu allocations, %llu "
+                "frees, %llu locks\n",
                 face, seconds, static_cast<unsigned long long>(blocks),
-                static_cast<unsigned long long>(notes), static_cast<unsigned long long>(bends),
+                static_cast<unsigned long long>(zero_blocks),
+                static_cast<unsigned long long>(flushes), static_cast<unsigned long long>(notes),
+                static_cast<unsigned long long>(bends),
                 static_cast<unsigned long long>(c.allocations),
                 static_cast<unsigned long long>(c.frees), static_cast<unsigned long long>(c.locks));
 }
@@ -123,6 +129,22 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
     const auto total = static_cast<std::uint64_t>(seconds * RATE);
 
+    std::uint64_t zero_blocks = 0, flushes = 0;
+    const auto count_events = [&] {
+        for (std::size_t i = 0; i < face->event_count(); ++i) {
+            const HostEventKind kind = face->event(i).kind;
+            notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
+            bends += kind == HostEventKind::Bend;
+        }
+    };
+    // A value for any parameter but bend, which stays on; "bass" among them, so a mode switch
+    // arrives without audio too.
+    const auto automate_any = [&] {
+        const std::size_t slot = rng.next_random() % lib::PARAM_COUNT;
+        const bool bend = slot == static_cast<std::size_t>(ParamIndex::Bend);
+        face->automate(static_cast<ParamIndex>(slot), bend ? 1.0 : (rng.next_random() % 2));
+    };
+
     const AudioThreadCounts before = audio_thread_counts();
     while (samples < total) {
         const std::uint32_t n = BLOCKS[rng.next_random() % BLOCKS.size()];
@@ -137,21 +159,39 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         {
             AudioThreadGuard guard;
             face->run(buffers, n);
-            if (blocks % 1000 == 999) {
-                // A host's reset, or its restart of processing: on the audio thread here.
-                face->reset();
-            }
+            face->tail();
         }
-        for (std::size_t i = 0; i < face->event_count(); ++i) {
-            const HostEventKind kind = face->event(i).kind;
-            notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
-            bends += kind == HostEventKind::Bend;
+        count_events();
+        if (blocks % 7 == 3) {
+            automate_any();
+            {
+                AudioThreadGuard guard;
+                face->run(buffers, 0);
+            }
+            count_events();
+            ++zero_blocks;
+        }
+        if (blocks % 11 == 5) {
+            automate_any();
+            {
+                AudioThreadGuard guard;
+                face->flush();
+            }
+            count_events();
+            ++flushes;
+        }
+        if (blocks % 1000 == 999) {
+            // A host's reset, and its restart of processing: on the audio thread here.
+            AudioThreadGuard guard;
+            face->reset();
+            face->set_processing(false);
+            face->set_processing(true);
         }
         samples += n;
         ++blocks;
     }
     const AudioThreadCounts d = audio_thread_counts() - before;
-    print_figures(face->name(), seconds, blocks, notes, bends, d);
+    print_figures(face->name(), seconds, blocks, zero_blocks, flushes, notes, bends, d);
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
