@@ -1,7 +1,8 @@
 // The JACK process callback of hummerlin-live under the audio-thread rules: the allocation and
 // lock counter of the real-time tests runs around every period of a minute of sung audio
-// (notes starting and ending, pitch bend on) and must count nothing. The dummy backend keeps
-// real time, so this takes a minute, but of an idle core: it runs beside the other tests.
+// (notes starting and ending, pitch bend on), the closing period of a stop and the stopped
+// periods after it, and must count nothing. The dummy backend keeps real time, so this takes a
+// minute, but of an idle core: it runs beside the other tests.
 #include "../realtime/audio_thread_guard.hpp"
 #include "live_session.hpp"
 #include "tools/live/live_engine.hpp"
@@ -72,6 +73,10 @@ TEST(LiveRealtime, AMinuteOfPeriodsAllocatesNothingAndTakesNoLock) {
     ASSERT_TRUE(
         wait_for([&] { return engine->cycle_count() >= first + MINUTE_OF_PERIODS; }, 240000));
     EXPECT_TRUE(engine->stop(std::chrono::milliseconds(2000)));
+    // A stopped client's periods still run the callback; their counts are stored once each
+    // period is over.
+    const std::uint64_t stopped = engine->cycle_count();
+    ASSERT_TRUE(wait_for([&] { return engine->cycle_count() >= stopped + 3; }, 2000));
 
     EXPECT_EQ(allocations.load(), 0u);
     EXPECT_EQ(frees.load(), 0u);
