@@ -59,6 +59,32 @@ TEST_F(ClapProcess, NoteOnArrivesAtItsSampleInAnyBlockSize) {
     }
 }
 
+TEST_F(ClapProcess, NoteOffMatchesItsNoteOnInEveryFieldAHostMatchesBy) {
+    ASSERT_TRUE(inst.activate(RATE, 4096));
+    std::vector<float> signal = sine(8 * 512, 440.0, RATE);
+    OutputList on;
+    inst.process(4096, {signal.data()}, {signal.data()}, nullptr, &on);
+    ASSERT_EQ(on.notes().size(), 1u);
+    const clap_event_note note_on = *on.notes()[0];
+    ASSERT_EQ(note_on.header.type, CLAP_EVENT_NOTE_ON);
+    std::vector<clap_event_note> offs;
+    std::vector<float> quiet(4096, 0.0f);
+    for (int block = 0; block < 12; ++block) { // a second of silence ends the note
+        OutputList out;
+        inst.process(4096, {quiet.data()}, {quiet.data()}, nullptr, &out);
+        for (const clap_event_note* e : out.notes()) {
+            offs.push_back(*e);
+        }
+    }
+    ASSERT_EQ(offs.size(), 1u);
+    const clap_event_note& off = offs[0];
+    EXPECT_EQ(off.header.type, CLAP_EVENT_NOTE_OFF);
+    EXPECT_EQ(off.port_index, note_on.port_index);
+    EXPECT_EQ(off.channel, note_on.channel);
+    EXPECT_EQ(off.key, note_on.key);
+    EXPECT_EQ(off.note_id, note_on.note_id);
+}
+
 TEST_F(ClapProcess, TransportInsideTheBlockShiftsTheTimingBase) {
     // The onset falls 110 samples into a 256-frame block with a transport change at 100: the
     // part after the change starts at 100, and the note comes out at 100 + 10.

@@ -68,6 +68,8 @@ TEST(Vst3Process, ResetEndsTheSoundingNoteWithTheSameId) {
     ASSERT_EQ(events.events.size(), 1u);
     EXPECT_EQ(events.events[0].type, Vst::Event::kNoteOffEvent);
     EXPECT_EQ(events.events[0].sampleOffset, 0);
+    EXPECT_EQ(events.events[0].busIndex, 0);
+    EXPECT_EQ(events.events[0].noteOff.channel, 0);
     EXPECT_EQ(events.events[0].noteOff.noteId, 69);
     EXPECT_EQ(events.events[0].noteOff.pitch, 69);
 }
