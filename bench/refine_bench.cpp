@@ -5,9 +5,9 @@
 
 #include "bench_signal.hpp"
 #include "lib/processor.hpp"
-#include "tools/note_list.hpp"
-#include "tools/refined_render.hpp"
-#include "tools/take_refinement.hpp"
+#include "transcription/note_list.hpp"
+#include "transcription/trace_capture.hpp"
+#include "transcription/transcript.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -34,17 +34,13 @@ std::vector<float> melody() {
     return audio;
 }
 
-struct Recorder {
-    tools::TakeTrace trace;
-    static void observe(void* context, const lib::HopObservation& hop) {
-        static_cast<Recorder*>(context)->trace.hops.push_back(
-            {hop.level_db, hop.pitch, hop.confidence});
-    }
+struct Take {
+    std::vector<transcription::TimedEvent> events;
+    std::uint64_t total_frames = 0;
 };
 
-tools::Rendering run(lib::Processor& processor, const std::vector<float>& audio) {
-    tools::Rendering r;
-    r.sample_rate = RATE;
+Take run(lib::Processor& processor, const std::vector<float>& audio) {
+    Take r;
     processor.initialize(static_cast<float>(RATE));
     processor.reset();
     std::vector<float> buffer(BLOCK);
@@ -68,7 +64,7 @@ void default_pass(benchmark::State& state) {
         lib::Processor processor;
         (*processor.params())[lib::ParamIndex::Bend].set_normalized(1.0f);
         const auto r = run(processor, audio);
-        benchmark::DoNotOptimize(tools::collect_notes(r).size());
+        benchmark::DoNotOptimize(transcription::collect_notes(r.events, r.total_frames).size());
     }
     state.counters["audio_s"] = static_cast<double>(audio.size()) / RATE;
 }
@@ -78,14 +74,12 @@ void refine_pass(benchmark::State& state) {
     for (auto _ : state) {
         lib::Processor processor;
         (*processor.params())[lib::ParamIndex::Bend].set_normalized(1.0f);
-        Recorder recorder;
-        recorder.trace.sample_rate = RATE;
-        recorder.trace.hops.reserve(audio.size() / BLOCK + 1);
-        processor.set_hop_observer(&Recorder::observe, &recorder);
+        transcription::TraceCapture capture(processor, audio.size() / BLOCK + 1);
         const auto r = run(processor, audio);
-        recorder.trace.total_frames = r.total_frames;
-        const auto refined = tools::refine_rendering(r, recorder.trace, *processor.params());
-        benchmark::DoNotOptimize(tools::collect_notes(refined).size());
+        const auto trace = capture.finish(RATE, r.total_frames);
+        const auto refined = transcription::refine_take(
+            trace, transcription::collect_notes(r.events, r.total_frames), true);
+        benchmark::DoNotOptimize(transcription::events_of(refined).size());
     }
     state.counters["audio_s"] = static_cast<double>(audio.size()) / RATE;
 }

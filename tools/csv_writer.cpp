@@ -4,7 +4,8 @@
 
 namespace hummerlin::tools {
 
-std::string build_notes_csv(const std::vector<RenderedNote>& notes, double sample_rate) {
+std::string build_notes_csv(const std::vector<transcription::RenderedNote>& notes,
+                            double sample_rate) {
     std::string csv = "onset_s,offset_s,note,velocity\n";
     char row[96];
     for (const auto& n : notes) {

@@ -1,13 +1,14 @@
 #pragma once
 // The --notes CSV: header "onset_s,offset_s,note,velocity", one row per note.
 
-#include "tools/note_list.hpp"
+#include "transcription/note_list.hpp"
 
 #include <string>
 #include <vector>
 
 namespace hummerlin::tools {
 
-std::string build_notes_csv(const std::vector<RenderedNote>& notes, double sample_rate);
+std::string build_notes_csv(const std::vector<transcription::RenderedNote>& notes,
+                            double sample_rate);
 
 } // namespace hummerlin::tools

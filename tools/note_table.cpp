@@ -13,7 +13,8 @@ std::string note_name(int note) {
     return std::string(NAMES[static_cast<std::size_t>(pitch_class)]) + std::to_string(octave);
 }
 
-std::string build_note_table(const std::vector<RenderedNote>& notes, double sample_rate) {
+std::string build_note_table(const std::vector<transcription::RenderedNote>& notes,
+                             double sample_rate) {
     std::string table = "   #   onset s  offset s  length s  note  name  velocity\n";
     char row[128];
     int number = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The human-readable note table printed when no output file is asked for.
 
-#include "tools/note_list.hpp"
+#include "transcription/note_list.hpp"
 
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@ namespace hummerlin::tools {
 /// Scientific pitch name with sharps: 60 -> "C4", 61 -> "C#4", 0 -> "C-1", 127 -> "G9".
 std::string note_name(int note);
 
-std::string build_note_table(const std::vector<RenderedNote>& notes, double sample_rate);
+std::string build_note_table(const std::vector<transcription::RenderedNote>& notes,
+                             double sample_rate);
 
 } // namespace hummerlin::tools

@@ -2,135 +2,32 @@
 
 #include "lib/processor.hpp"
 #include "tools/audio_file_reader.hpp"
-
-#include <algorithm>
-#include <cmath>
+#include "transcription/trace_capture.hpp"
 
 namespace hummerlin::tools {
-namespace {
-
-struct TraceRecorder {
-    std::vector<TraceHop> hops;
-    std::size_t frame_size = 0;
-    lib::Processor* processor = nullptr;
-
-    static void observe(void* context, const lib::HopObservation& hop) {
-        auto* self = static_cast<TraceRecorder*>(context);
-        self->hops.push_back({hop.level_db, hop.pitch, hop.confidence});
-        if (self->frame_size == 0) {
-            self->frame_size = self->processor->tracker(hop.mode)->frame_size();
-        }
-    }
-};
-
-lib::MidiOutEvent note_event(lib::MidiEventKind kind, std::uint8_t note, float velocity) {
-    lib::MidiOutEvent e;
-    e.kind = kind;
-    e.note = note;
-    e.velocity = velocity;
-    return e;
-}
-
-lib::MidiOutEvent bend_event(float value) {
-    lib::MidiOutEvent e;
-    e.kind = lib::MidiEventKind::PitchBend;
-    e.value = value;
-    return e;
-}
-
-} // namespace
-
-std::vector<TimedEvent> events_of_notes(const std::vector<RenderedNote>& notes,
-                                        const std::vector<float>& pitch, std::size_t hop_size,
-                                        bool bend_on) {
-    std::vector<TimedEvent> events;
-    float last_bend = 0.5f;
-    auto bend_at = [&](std::uint64_t sample, float value) {
-        events.push_back({sample, bend_event(value)});
-        last_bend = value;
-    };
-    auto pitch_at = [&](std::uint64_t hop) { return hop < pitch.size() ? pitch[hop] : 0.0f; };
-    for (const RenderedNote& n : notes) {
-        if (bend_on) {
-            // The first pitch inside the note, so the note starts already bent.
-            float p = 0.0f;
-            for (std::uint64_t k = n.onset_sample / hop_size;
-                 p == 0.0f && k * hop_size < n.offset_sample; ++k) {
-                p = pitch_at(k);
-            }
-            bend_at(n.onset_sample, p > 0.0f ? lib::bend_value(p, 0, n.note) : 0.5f);
-        }
-        events.push_back({n.onset_sample, note_event(lib::MidiEventKind::NoteOn, n.note,
-                                                     static_cast<float>(n.velocity) / 127.0f)});
-        if (bend_on) {
-            for (std::uint64_t k = n.onset_sample / hop_size + 1; k * hop_size < n.offset_sample;
-                 ++k) {
-                const float p = pitch_at(k);
-                if (p <= 0.0f) {
-                    continue;
-                }
-                const float u = lib::bend_value(p, 0, n.note);
-                if (std::fabs(u - last_bend) > lib::BEND_EPSILON) {
-                    bend_at(k * hop_size, u);
-                }
-            }
-        }
-        events.push_back({n.offset_sample, note_event(lib::MidiEventKind::NoteOff, n.note, 0.5f)});
-        if (bend_on && last_bend != 0.5f) {
-            bend_at(n.offset_sample, 0.5f);
-        }
-    }
-    return events;
-}
 
 bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
-                   const ProgressFn& progress, Rendering& out, TakeTrace& trace,
+                   const ProgressFn& progress, Rendering& out, transcription::TakeTrace& trace,
                    std::string& error) {
-    TraceRecorder recorder;
-    recorder.processor = &processor;
-    recorder.hops.reserve(static_cast<std::size_t>(reader.frames() / dsp::HOP_SIZE + 1));
-    processor.set_hop_observer(&TraceRecorder::observe, &recorder);
-    const bool ok = render(reader, processor, block_size, progress, out, error);
-    processor.set_hop_observer(nullptr, nullptr);
-    if (!ok) {
+    transcription::TraceCapture capture(
+        processor, static_cast<std::size_t>(reader.frames() / dsp::HOP_SIZE + 1));
+    if (!render(reader, processor, block_size, progress, out, error)) {
         return false;
     }
-
-    const lib::ParameterSet& p = *processor.params();
-    trace = TakeTrace{};
-    trace.sample_rate = out.sample_rate;
-    trace.hop_size = dsp::HOP_SIZE;
-    trace.frame_size = recorder.frame_size != 0 ? recorder.frame_size : dsp::HOP_SIZE * 4;
-    trace.gate_db = p[lib::ParamIndex::Gate].value_f();
-    // The engine's own rule for holding a sounding note.
-    trace.hold_confidence = std::max(p[lib::ParamIndex::Conf].value_f() - 0.2f, 0.15f);
-    trace.pitch_shift = 12.0f * static_cast<float>(p[lib::ParamIndex::Octave].value_i());
-    trace.total_frames = out.total_frames;
-    trace.hops = std::move(recorder.hops);
+    trace = capture.finish(out.sample_rate, out.total_frames);
     return true;
 }
 
-Rendering refine_rendering(const Rendering& rendering, const TakeTrace& trace,
-                           const lib::ParameterSet& params, const RefineRules& rules,
-                           const RefineThresholds& limits) {
-    Rendering out;
-    out.sample_rate = rendering.sample_rate;
-    out.total_frames = rendering.total_frames;
-    const auto notes = refine_notes(trace, collect_notes(rendering), rules, limits);
-    const bool bend = params[lib::ParamIndex::Bend].value_b();
-    out.events = events_of_notes(notes, bend ? smoothed_pitch(trace, limits) : std::vector<float>{},
-                                 trace.hop_size, bend);
-    return out;
-}
-
 bool render_refined(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
-                    const ProgressFn& progress, Rendering& out, std::string& error) {
-    Rendering rendering;
-    TakeTrace trace;
+                    const ProgressFn& progress, Rendering& rendering,
+                    transcription::Transcript& out, std::string& error) {
+    transcription::TakeTrace trace;
     if (!render_traced(reader, processor, block_size, progress, rendering, trace, error)) {
         return false;
     }
-    out = refine_rendering(rendering, trace, *processor.params());
+    out = transcription::refine_take(
+        trace, transcription::collect_notes(rendering.events, rendering.total_frames),
+        (*processor.params())[lib::ParamIndex::Bend].value_b());
     return true;
 }
 

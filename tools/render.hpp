@@ -4,6 +4,7 @@
 
 #include "lib/midi_out_event.hpp"
 #include "lib/processor.hpp"
+#include "transcription/timed_event.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -14,11 +15,7 @@ namespace hummerlin::tools {
 
 class AudioFileReader;
 
-/// An event with its position in the whole file rather than in its block.
-struct TimedEvent {
-    std::uint64_t sample = 0; // index of the sample that produced it
-    lib::MidiOutEvent event;
-};
+using transcription::TimedEvent;
 
 struct Rendering {
     double sample_rate = 0.0;

@@ -7,12 +7,13 @@
 #include "tools/audio_file_reader.hpp"
 #include "tools/csv_writer.hpp"
 #include "tools/midi_file_writer.hpp"
-#include "tools/note_list.hpp"
 #include "tools/note_table.hpp"
 #include "tools/progress_bar.hpp"
 #include "tools/refined_render.hpp"
 #include "tools/render.hpp"
 #include "tools/render_options.hpp"
+#include "transcription/note_list.hpp"
+#include "transcription/transcript.hpp"
 
 #include <array>
 #include <cstdio>
@@ -46,7 +47,7 @@ std::string describe(const AudioFileReader& reader, const std::string& path, dou
 // Both outputs reach their temporary files before either is moved into place, so a failure
 // in the second leaves neither behind.
 int write_outputs(const RenderOptions& options, const Rendering& rendering,
-                  const std::vector<RenderedNote>& notes) {
+                  const std::vector<transcription::RenderedNote>& notes) {
     std::string error;
     std::array<AtomicFile, 2> files;
     std::size_t used = 0;
@@ -100,18 +101,24 @@ int run(const std::vector<std::string_view>& args) {
     const double seconds = static_cast<double>(reader->frames()) / reader->sample_rate();
     ProgressBar bar(progress_wanted(stderr, seconds, options.quiet), stderr);
     Rendering rendering;
+    transcription::Transcript refined;
     const ProgressFn progress = [&bar](double fraction) { bar.update(fraction); };
     const bool rendered =
-        options.refine
-            ? render_refined(*reader, processor, options.block_size, progress, rendering, error)
-            : render(*reader, processor, options.block_size, progress, rendering, error);
+        options.refine ? render_refined(*reader, processor, options.block_size, progress, rendering,
+                                        refined, error)
+                       : render(*reader, processor, options.block_size, progress, rendering, error);
     if (!rendered) {
         bar.finish();
         return fail(EXIT_BAD_INPUT, error);
     }
     bar.finish();
 
-    const auto notes = collect_notes(rendering);
+    const auto notes = options.refine
+                           ? refined.notes
+                           : transcription::collect_notes(rendering.events, rendering.total_frames);
+    if (options.refine && options.midi_path) {
+        rendering.events = transcription::events_of(refined); // the refined notes' own events
+    }
     if (options.midi_path || options.notes_path) {
         return write_outputs(options, rendering, notes);
     }

@@ -18,8 +18,6 @@ constexpr float REARTICULATE_DIST = 0.8f; // semitones: "the same note again"
 constexpr std::uint32_t REARTICULATE_GAP = 2;
 constexpr float CANDIDATE_SPREAD = 1.0f; // semitones a new-note run may span
 constexpr float OCTAVE_GUARD_CONFIDENCE = 0.6f;
-constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
-constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
 
 TrackerNote note_off() {
     return TrackerNote{TrackerNote::NOTE_OFF, 0, 0};
@@ -72,10 +70,8 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
     const float gate_db = settings.gate_db;
     const float min_confidence = settings.min_confidence;
     const bool sounding = current_note_ >= 0;
-    const float required =
-        sounding ? std::max(min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
-                 : min_confidence;
-    const bool voiced = pitch > 0.0f && level_db >= gate_db && confidence >= required;
+    const float required = sounding ? hold_confidence(min_confidence) : min_confidence;
+    const bool voiced = is_voiced(pitch, level_db, gate_db, confidence, required);
     // The window of both histories.
     const std::size_t n =
         std::clamp<std::size_t>(settings.settle_hops, 2, NoteHistory<float>::CAPACITY);

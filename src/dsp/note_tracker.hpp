@@ -8,6 +8,7 @@
 #include "dsp/pitch_estimate.hpp"
 #include "dsp/tracker_note.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,18 @@ struct NoteSettings {
 /// Note-on velocity (30..122) of a note starting at `level_db` with the gate at `gate_db`:
 /// the level range from the gate up to -8 dB maps linearly onto 30..122, at least 6 dB wide.
 std::uint8_t velocity_for_level(float level_db, float gate_db) noexcept;
+
+/// The confidence that keeps a sounding note voiced: a little below the one that starts it,
+/// so a note is not cut by a passing dip in the estimate.
+inline float hold_confidence(float min_confidence) noexcept {
+    return std::max(min_confidence - 0.2f, 0.15f);
+}
+
+/// Whether a hop counts as voice: a pitch, above the gate, at least as sure as `required`.
+inline bool is_voiced(float pitch, float level_db, float gate_db, float confidence,
+                      float required) noexcept {
+    return pitch > 0.0f && level_db >= gate_db && confidence >= required;
+}
 
 class NoteTracker {
 public:

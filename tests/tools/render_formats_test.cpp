@@ -3,7 +3,6 @@
 
 #include "render_support.hpp"
 #include "tools/midi_file_writer.hpp"
-#include "tools/note_list.hpp"
 #include "tools/note_table.hpp"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "lib/param_values.hpp"
 #include "lib/processor.hpp"
 #include "tools/audio_file_reader.hpp"
-#include "tools/note_list.hpp"
 #include "tools/refined_render.hpp"
 #include "tools/render.hpp"
+#include "transcription/note_list.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -21,19 +21,21 @@ std::unique_ptr<lib::Processor> processor_for(const Clip& clip) {
     return p;
 }
 
-std::vector<TrueNote> as_true_notes(const tools::Rendering& r) {
+std::vector<TrueNote> as_true_notes(const std::vector<transcription::RenderedNote>& rendered,
+                                    double sample_rate) {
     std::vector<TrueNote> notes;
-    for (const auto& n : tools::collect_notes(r)) {
-        notes.push_back({static_cast<double>(n.onset_sample) / r.sample_rate,
-                         static_cast<double>(n.offset_sample) / r.sample_rate, n.note, n.velocity});
+    for (const auto& n : rendered) {
+        notes.push_back({static_cast<double>(n.onset_sample) / sample_rate,
+                         static_cast<double>(n.offset_sample) / sample_rate, n.note, n.velocity});
     }
     return notes;
 }
 
 } // namespace
 
-bool transcribe(const Clip& clip, const tools::RefineRules& rules,
-                const tools::RefineThresholds& limits, Transcription& out, std::string& error) {
+bool transcribe(const Clip& clip, const transcription::RefineRules& rules,
+                const transcription::RefineThresholds& limits, Transcription& out,
+                std::string& error) {
     auto reader = tools::AudioFileReader::open(clip.path, error);
     if (!reader) {
         return false;
@@ -43,14 +45,15 @@ bool transcribe(const Clip& clip, const tools::RefineRules& rules,
     if (!tools::render_traced(*reader, *processor, 512, {}, rendering, out.trace, error)) {
         return false;
     }
-    out.realtime = as_true_notes(rendering);
-    out.refined = as_true_notes(
-        tools::refine_rendering(rendering, out.trace, *processor->params(), rules, limits));
+    const auto notes = transcription::collect_notes(rendering.events, rendering.total_frames);
+    out.realtime = as_true_notes(notes, rendering.sample_rate);
+    out.refined = as_true_notes(transcription::refine_notes(out.trace, notes, rules, limits),
+                                rendering.sample_rate);
     return true;
 }
 
-bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules,
-              const tools::RefineThresholds& limits, Results& out, std::string& error) {
+bool evaluate(const std::vector<Clip>& clips, const transcription::RefineRules& rules,
+              const transcription::RefineThresholds& limits, Results& out, std::string& error) {
     out = Results{};
     for (const Clip& clip : clips) {
         Transcription t;
@@ -78,9 +81,11 @@ bool time_passes(const std::vector<Clip>& clips, int repeats, Timing& out, std::
                 }
                 auto processor = processor_for(clip);
                 tools::Rendering rendering;
-                const bool ok =
-                    refine ? tools::render_refined(*reader, *processor, 512, {}, rendering, error)
-                           : tools::render(*reader, *processor, 512, {}, rendering, error);
+                transcription::Transcript refined;
+                const bool ok = refine
+                                    ? tools::render_refined(*reader, *processor, 512, {}, rendering,
+                                                            refined, error)
+                                    : tools::render(*reader, *processor, 512, {}, rendering, error);
                 if (!ok) {
                     return false;
                 }

@@ -4,7 +4,7 @@
 
 #include "corpus.hpp"
 #include "scoring.hpp"
-#include "tools/take_refinement.hpp"
+#include "transcription/take_refinement.hpp"
 
 #include <map>
 #include <string>
@@ -22,14 +22,15 @@ struct Results {
 struct Transcription {
     std::vector<TrueNote> realtime;
     std::vector<TrueNote> refined;
-    tools::TakeTrace trace;
+    transcription::TakeTrace trace;
 };
-bool transcribe(const Clip& clip, const tools::RefineRules& rules,
-                const tools::RefineThresholds& limits, Transcription& out, std::string& error);
+bool transcribe(const Clip& clip, const transcription::RefineRules& rules,
+                const transcription::RefineThresholds& limits, Transcription& out,
+                std::string& error);
 
 /// One engine pass per clip, then the refinement with `rules`. False with a reason.
-bool evaluate(const std::vector<Clip>& clips, const tools::RefineRules& rules,
-              const tools::RefineThresholds& limits, Results& out, std::string& error);
+bool evaluate(const std::vector<Clip>& clips, const transcription::RefineRules& rules,
+              const transcription::RefineThresholds& limits, Results& out, std::string& error);
 
 /// Seconds for one default pass over all clips and for one `--refine` pass; the smallest of
 /// `repeats` runs each.

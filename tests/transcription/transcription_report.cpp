@@ -30,39 +30,39 @@ constexpr double REGRESSION_MARGIN = 0.04;
 // The thresholds by name, so a value can be tried without a rebuild (--threshold NAME=VALUE).
 struct NamedThreshold {
     const char* name;
-    float tools::RefineThresholds::*field;
+    float transcription::RefineThresholds::*field;
 };
 constexpr NamedThreshold THRESHOLDS[] = {
-    {"band_semitones", &tools::RefineThresholds::band_semitones},
-    {"attack_rise_db", &tools::RefineThresholds::attack_rise_db},
-    {"attack_search_before_ms", &tools::RefineThresholds::attack_search_before_ms},
-    {"attack_search_after_ms", &tools::RefineThresholds::attack_search_after_ms},
-    {"change_lead_ms", &tools::RefineThresholds::change_lead_ms},
-    {"attack_hop_position", &tools::RefineThresholds::attack_hop_position},
-    {"release_not_before_ms", &tools::RefineThresholds::release_not_before_ms},
-    {"release_drop_db", &tools::RefineThresholds::release_drop_db},
-    {"release_peak_ms", &tools::RefineThresholds::release_peak_ms},
-    {"release_slope_db", &tools::RefineThresholds::release_slope_db},
-    {"transition_max_ms", &tools::RefineThresholds::transition_max_ms},
-    {"subharmonic_min_semitones", &tools::RefineThresholds::subharmonic_min_semitones},
-    {"subharmonic_max_ms", &tools::RefineThresholds::subharmonic_max_ms},
-    {"glide_min_steady_ms", &tools::RefineThresholds::glide_min_steady_ms},
-    {"glide_steady_semitones", &tools::RefineThresholds::glide_steady_semitones},
-    {"glide_max_ms", &tools::RefineThresholds::glide_max_ms},
-    {"repeat_max_ms", &tools::RefineThresholds::repeat_max_ms},
-    {"octave_flip_max_ms", &tools::RefineThresholds::octave_flip_max_ms},
-    {"restrike_dip_db", &tools::RefineThresholds::restrike_dip_db},
-    {"restrike_min_dip_ms", &tools::RefineThresholds::restrike_min_dip_ms},
-    {"restrike_recover_db", &tools::RefineThresholds::restrike_recover_db},
-    {"restrike_recover_ms", &tools::RefineThresholds::restrike_recover_ms},
-    {"restrike_band_semitones", &tools::RefineThresholds::restrike_band_semitones},
-    {"restrike_min_note_ms", &tools::RefineThresholds::restrike_min_note_ms},
-    {"attack_peak_ms", &tools::RefineThresholds::attack_peak_ms},
-    {"bend_median_ms", &tools::RefineThresholds::bend_median_ms},
-    {"min_note_ms", &tools::RefineThresholds::min_note_ms},
+    {"band_semitones", &transcription::RefineThresholds::band_semitones},
+    {"attack_rise_db", &transcription::RefineThresholds::attack_rise_db},
+    {"attack_search_before_ms", &transcription::RefineThresholds::attack_search_before_ms},
+    {"attack_search_after_ms", &transcription::RefineThresholds::attack_search_after_ms},
+    {"change_lead_ms", &transcription::RefineThresholds::change_lead_ms},
+    {"attack_hop_position", &transcription::RefineThresholds::attack_hop_position},
+    {"release_not_before_ms", &transcription::RefineThresholds::release_not_before_ms},
+    {"release_drop_db", &transcription::RefineThresholds::release_drop_db},
+    {"release_peak_ms", &transcription::RefineThresholds::release_peak_ms},
+    {"release_slope_db", &transcription::RefineThresholds::release_slope_db},
+    {"transition_max_ms", &transcription::RefineThresholds::transition_max_ms},
+    {"subharmonic_min_semitones", &transcription::RefineThresholds::subharmonic_min_semitones},
+    {"subharmonic_max_ms", &transcription::RefineThresholds::subharmonic_max_ms},
+    {"glide_min_steady_ms", &transcription::RefineThresholds::glide_min_steady_ms},
+    {"glide_steady_semitones", &transcription::RefineThresholds::glide_steady_semitones},
+    {"glide_max_ms", &transcription::RefineThresholds::glide_max_ms},
+    {"repeat_max_ms", &transcription::RefineThresholds::repeat_max_ms},
+    {"octave_flip_max_ms", &transcription::RefineThresholds::octave_flip_max_ms},
+    {"restrike_dip_db", &transcription::RefineThresholds::restrike_dip_db},
+    {"restrike_min_dip_ms", &transcription::RefineThresholds::restrike_min_dip_ms},
+    {"restrike_recover_db", &transcription::RefineThresholds::restrike_recover_db},
+    {"restrike_recover_ms", &transcription::RefineThresholds::restrike_recover_ms},
+    {"restrike_band_semitones", &transcription::RefineThresholds::restrike_band_semitones},
+    {"restrike_min_note_ms", &transcription::RefineThresholds::restrike_min_note_ms},
+    {"attack_peak_ms", &transcription::RefineThresholds::attack_peak_ms},
+    {"bend_median_ms", &transcription::RefineThresholds::bend_median_ms},
+    {"min_note_ms", &transcription::RefineThresholds::min_note_ms},
 };
 
-bool set_threshold(tools::RefineThresholds& limits, std::string_view text) {
+bool set_threshold(transcription::RefineThresholds& limits, std::string_view text) {
     const auto eq = text.find('=');
     if (eq == std::string_view::npos) {
         return false;
@@ -204,7 +204,7 @@ int check(const eval::Results& r) {
 
 // Every note of one source's clip: the truth, the default and the refined notes, and with
 // `trace` the engine's per-hop measurements, for looking into a score.
-void dump(const eval::Clip& clip, const tools::RefineThresholds& limits, bool trace) {
+void dump(const eval::Clip& clip, const transcription::RefineThresholds& limits, bool trace) {
     eval::Transcription t;
     std::string error;
     if (!eval::transcribe(clip, {}, limits, t, error)) {
@@ -237,7 +237,7 @@ int run(int argc, char** argv) {
     int timing = 0;
     std::string dump_source;
     bool dump_trace = false;
-    tools::RefineThresholds limits = tools::REFINE_THRESHOLDS;
+    transcription::RefineThresholds limits = transcription::REFINE_THRESHOLDS;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--cache" && i + 1 < argc) {
@@ -296,19 +296,19 @@ int run(int argc, char** argv) {
                     "| Velocity correlation |\n|---|---|---|---|---|---|\n");
         struct Variant {
             const char* name;
-            bool tools::RefineRules::*rule;
+            bool transcription::RefineRules::*rule;
         };
         const Variant variants[] = {
             {"none (all rules on)", nullptr},
-            {"onsets", &tools::RefineRules::onsets},
-            {"offsets", &tools::RefineRules::offsets},
-            {"transition notes", &tools::RefineRules::transitions},
-            {"octave flips", &tools::RefineRules::octave_flips},
-            {"re-strikes", &tools::RefineRules::restrikes},
-            {"velocity", &tools::RefineRules::velocity},
+            {"onsets", &transcription::RefineRules::onsets},
+            {"offsets", &transcription::RefineRules::offsets},
+            {"transition notes", &transcription::RefineRules::transitions},
+            {"octave flips", &transcription::RefineRules::octave_flips},
+            {"re-strikes", &transcription::RefineRules::restrikes},
+            {"velocity", &transcription::RefineRules::velocity},
         };
         for (const Variant& v : variants) {
-            tools::RefineRules rules;
+            transcription::RefineRules rules;
             if (v.rule != nullptr) {
                 rules.*v.rule = false;
             }

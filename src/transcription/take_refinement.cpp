@@ -1,6 +1,6 @@
-#include "tools/take_refinement.hpp"
+#include "transcription/take_refinement.hpp"
 
-#include "dsp/pitch_tracker.hpp"
+#include "dsp/note_tracker.hpp"
 #include "lib/midi_bytes.hpp"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace hummerlin::tools {
+namespace hummerlin::transcription {
 namespace {
 
 using Sample = std::int64_t;
@@ -50,7 +50,8 @@ public:
             return false;
         }
         const TraceHop& h = t_.hops[static_cast<std::size_t>(k)];
-        return h.pitch > 0.0f && h.level_db >= t_.gate_db && h.confidence >= t_.hold_confidence;
+        // The engine's own test for a sounding note's hop.
+        return dsp::is_voiced(h.pitch, h.level_db, t_.gate_db, h.confidence, t_.hold_confidence);
     }
     float pitch(Sample k) const {
         return t_.hops[static_cast<std::size_t>(k)].pitch + t_.pitch_shift;
@@ -429,4 +430,4 @@ std::vector<float> smoothed_pitch(const TakeTrace& trace, const RefineThresholds
     return out;
 }
 
-} // namespace hummerlin::tools
+} // namespace hummerlin::transcription

@@ -2,7 +2,7 @@
 // and the cases it must leave alone.
 
 #include "dsp/pitch_tracker.hpp"
-#include "tools/take_refinement.hpp"
+#include "transcription/take_refinement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace hummerlin::tools {
+namespace hummerlin::transcription {
 namespace {
 
 constexpr double RATE = 48000.0;
@@ -227,4 +227,4 @@ TEST(TakeRefinement, SmoothedPitchFollowsTheSoundAndIgnoresASingleSlip) {
 }
 
 } // namespace
-} // namespace hummerlin::tools
+} // namespace hummerlin::transcription

@@ -3,7 +3,7 @@
 // levels in dB, pitches in semitones. Values were chosen on the evaluation's tuning clips
 // (tests/transcription), never on its held-out ones.
 
-namespace hummerlin::tools {
+namespace hummerlin::transcription {
 
 struct RefineThresholds {
     // --- Onsets ---
@@ -103,4 +103,4 @@ struct RefineThresholds {
 
 inline constexpr RefineThresholds REFINE_THRESHOLDS{};
 
-} // namespace hummerlin::tools
+} // namespace hummerlin::transcription

@@ -1,13 +1,13 @@
-#include "tools/note_list.hpp"
+#include "transcription/note_list.hpp"
 
 #include "lib/midi_bytes.hpp"
 
-#include <algorithm>
 #include <optional>
 
-namespace hummerlin::tools {
+namespace hummerlin::transcription {
 
-std::vector<RenderedNote> collect_notes(const Rendering& rendering) {
+std::vector<RenderedNote> collect_notes(const std::vector<TimedEvent>& events,
+                                        std::uint64_t total_frames) {
     std::vector<RenderedNote> notes;
     std::optional<RenderedNote> open;
     auto close = [&](std::uint64_t at) {
@@ -15,7 +15,7 @@ std::vector<RenderedNote> collect_notes(const Rendering& rendering) {
         notes.push_back(*open);
         open.reset();
     };
-    for (const auto& [sample, e] : rendering.events) {
+    for (const auto& [sample, e] : events) {
         if (e.kind == lib::MidiEventKind::NoteOn) {
             if (open) {
                 close(sample);
@@ -26,9 +26,9 @@ std::vector<RenderedNote> collect_notes(const Rendering& rendering) {
         }
     }
     if (open) {
-        close(rendering.total_frames);
+        close(total_frames);
     }
     return notes;
 }
 
-} // namespace hummerlin::tools
+} // namespace hummerlin::transcription
