@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -168,6 +169,10 @@ int run(const std::vector<std::string_view>& args) {
 } // namespace
 
 int run_render_command(int argc, char** argv) {
+    hold_closed_standard_streams();
+    // A reader that goes away (`| head`) is an output that cannot be written, reported as
+    // such, and the outputs already in place are put back, rather than the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         std::vector<std::string_view> args;
         for (int i = 1; i < argc; ++i) {

@@ -177,6 +177,30 @@ TEST_F(RenderOutputs, ADashIsStandardOutput) {
     EXPECT_EQ(midi.out, ref.midi);
     EXPECT_EQ(read_file(dir.file("n.csv")), ref.csv);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"n.csv", "take.wav"}));
+
+    // Onto a terminal, a MIDI file would be noise: refused before any work.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string pts = ::ptsname(terminal);
+    const auto tty = run_renderer({clip, "-q", "--midi", "-", "--notes", dir.file("t.csv")}, dir,
+                                  {"", ">" + pts});
+    ::close(terminal);
+    EXPECT_EQ(tty.exit_code, 2);
+    EXPECT_NE(tty.err.find("standard output is a terminal"), std::string::npos) << tty.err;
+    EXPECT_FALSE(fs::exists(dir.file("t.csv")));
+}
+
+// Standard output closed: the notes meant for it fail the run, and the other output does
+// not stay behind (nor does a file the program opened take the closed stream's place).
+TEST_F(RenderOutputs, AClosedStandardOutputFailsTheRunAndLeavesNothing) {
+    const auto r =
+        run_renderer({clip, "-q", "--notes", "-", "--midi", dir.file("o.mid")}, dir, {"", ">&-"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("cannot write standard output: Bad file descriptor"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"take.wav"});
 }
 
 TEST_F(RenderOutputs, AFailedLastOutputPutsBackTheOneThatLanded) {

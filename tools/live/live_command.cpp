@@ -240,6 +240,7 @@ int run(const std::vector<std::string_view>& args) {
 } // namespace
 
 int run_live_command(int argc, char** argv) {
+    hold_closed_standard_streams();
     try {
         std::vector<std::string_view> args;
         for (int i = 1; i < argc; ++i) {
