@@ -96,6 +96,9 @@ done
 if run --uninstall >"$work/refuse.log" 2>&1; then
     fail "--uninstall without an install succeeded"
 fi
+if sh "$installer" --help >/dev/full 2>/dev/null; then
+    fail "install.sh --help into a full disk succeeded"
+fi
 
 # A user's own script under the renderer's name, mentioning it: neither replaced by an
 # install nor removed by an uninstall after it took the installed renderer's place.
