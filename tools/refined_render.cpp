@@ -88,7 +88,7 @@ bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint
                    std::string& error) {
     TraceRecorder recorder;
     recorder.processor = &processor;
-    recorder.hops.reserve(static_cast<std::size_t>(reader.frames() / dsp::HOP_SIZE + 1));
+    // The trace grows as the audio comes: a header's claimed length is no measure of it.
     processor.set_hop_observer(&TraceRecorder::observe, &recorder);
     const bool ok = render(reader, processor, block_size, progress, out, error);
     processor.set_hop_observer(nullptr, nullptr);
