@@ -37,15 +37,18 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
         error = "cannot read '" + path + "': no audio channels or no sample rate";
         return nullptr;
     }
-    const auto frames = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
+    // Read from a pipe, some formats claim the longest length there is.
+    const bool seekable = info.seekable != 0;
+    const auto frames = seekable && info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
     return std::unique_ptr<AudioFileReader>(
         new AudioFileReader(file, static_cast<double>(info.samplerate),
-                            static_cast<std::uint32_t>(info.channels), frames));
+                            static_cast<std::uint32_t>(info.channels), frames, seekable));
 }
 
 AudioFileReader::AudioFileReader(void* file, double sample_rate, std::uint32_t channels,
-                                 std::uint64_t frames)
-    : file_(file), sample_rate_(sample_rate), file_channels_(channels), frames_(frames) {}
+                                 std::uint64_t frames, bool seekable)
+    : file_(file), sample_rate_(sample_rate), file_channels_(channels), frames_(frames),
+      seekable_(seekable) {}
 
 AudioFileReader::~AudioFileReader() {
     sf_close(handle(file_));

@@ -9,8 +9,8 @@ namespace hummerlin::tools {
 bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
                    const ProgressFn& progress, Rendering& out, transcription::TakeTrace& trace,
                    std::string& error) {
-    transcription::TraceCapture capture(
-        processor, static_cast<std::size_t>(reader.frames() / dsp::HOP_SIZE + 1));
+    // The trace grows as the audio comes: a header's claimed length is no measure of it.
+    transcription::TraceCapture capture(processor, 0);
     if (!render(reader, processor, block_size, progress, out, error)) {
         return false;
     }

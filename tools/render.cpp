@@ -61,6 +61,12 @@ bool render(AudioFileReader& reader, lib::Processor& processor, std::uint32_t bl
             progress(static_cast<double>(out.total_frames) / expected);
         }
     }
+    if (out.total_frames == 0) {
+        error = reader.seekable() ? "the input holds no audio"
+                                  : "no audio could be read from the input stream (a format "
+                                    "read by seeking, such as CAF, needs a file, not a pipe)";
+        return false;
+    }
     end_at_file_end(processor, out);
     return true;
 }

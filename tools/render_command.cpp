@@ -3,23 +3,27 @@
 #include "hummerlin_version.hpp"
 #include "lib/param_values.hpp"
 #include "lib/processor.hpp"
-#include "tools/atomic_file.hpp"
 #include "tools/audio_file_reader.hpp"
 #include "tools/csv_writer.hpp"
 #include "tools/midi_file_writer.hpp"
 #include "tools/note_table.hpp"
+#include "tools/output_files.hpp"
 #include "tools/progress_bar.hpp"
 #include "tools/refined_render.hpp"
 #include "tools/render.hpp"
 #include "tools/render_options.hpp"
+#include "tools/standard_output.hpp"
 #include "transcription/note_list.hpp"
 #include "transcription/transcript.hpp"
 
-#include <array>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hummerlin::tools {
@@ -28,6 +32,11 @@ namespace {
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "hummerlin-render: %s\n", message.c_str());
     return code;
+}
+
+int print(const std::string& text) {
+    std::string error;
+    return print_to_stdout(text, error) ? EXIT_OK : fail(EXIT_WRITE_FAILED, error);
 }
 
 std::string describe(const AudioFileReader& reader, const std::string& path, double seconds) {
@@ -44,26 +53,58 @@ std::string describe(const AudioFileReader& reader, const std::string& path, dou
     }
 }
 
-// Both outputs reach their temporary files before either is moved into place, so a failure
-// in the second leaves neither behind.
-int write_outputs(const RenderOptions& options, const Rendering& rendering,
-                  const std::vector<transcription::RenderedNote>& notes) {
+struct Output {
+    std::string option; // "--midi" or "--notes", for messages
+    Destination destination;
+};
+
+// Every destination is resolved and checked before the work starts: none may be the input
+// or another output, and each must be writable.
+int check_outputs(const RenderOptions& options, std::vector<Output>& outputs) {
     std::string error;
-    std::array<AtomicFile, 2> files;
-    std::size_t used = 0;
-    if (options.midi_path &&
-        !files[used++].write(*options.midi_path, build_midi_file(rendering), error)) {
-        return fail(EXIT_WRITE_FAILED, error);
-    }
-    if (options.notes_path &&
-        !files[used++].write(*options.notes_path, build_notes_csv(notes, rendering.sample_rate),
-                             error)) {
-        return fail(EXIT_WRITE_FAILED, error);
-    }
-    for (std::size_t i = 0; i < used; ++i) {
-        if (!files[i].commit(error)) {
+    const auto input = identity_of_input(options.input);
+    for (const auto& [option, name] :
+         {std::pair{"--midi", options.midi_path}, std::pair{"--notes", options.notes_path}}) {
+        if (!name) {
+            continue;
+        }
+        if (std::string_view(option) == "--midi" && *name == "-" && isatty(STDOUT_FILENO) == 1) {
+            return fail(EXIT_BAD_INPUT,
+                        "--midi -: standard output is a terminal; redirect it or name a file");
+        }
+        auto destination = resolve_destination(*name, error);
+        if (!destination) {
             return fail(EXIT_WRITE_FAILED, error);
         }
+        if (input && destination->identity == input) {
+            return fail(EXIT_BAD_INPUT, std::string(option) + " '" + *name +
+                                            "' is the input file: not writing over it");
+        }
+        for (const Output& other : outputs) {
+            if (same_file(other.destination, *destination)) {
+                return fail(EXIT_BAD_INPUT, other.option + " and " + option +
+                                                " name the same file ('" + other.destination.name +
+                                                "' and '" + *name + "')");
+            }
+        }
+        outputs.push_back({option, std::move(*destination)});
+    }
+    return EXIT_OK;
+}
+
+int write_outputs(const std::vector<Output>& outputs, const Rendering& rendering,
+                  const std::vector<transcription::RenderedNote>& notes) {
+    std::vector<Destination> destinations;
+    std::vector<std::string> contents;
+    for (const Output& output : outputs) {
+        destinations.push_back(output.destination);
+        contents.push_back(output.option == "--midi"
+                               ? build_midi_file(rendering)
+                               : build_notes_csv(notes, rendering.sample_rate));
+    }
+    std::string error;
+    if (!write_destinations(destinations, contents, error)) {
+        return fail(EXIT_WRITE_FAILED, error);
     }
     return EXIT_OK;
 }
@@ -75,13 +116,10 @@ int run(const std::vector<std::string_view>& args) {
     }
     const RenderOptions& options = *parsed.options;
     if (options.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return EXIT_OK;
+        return print(usage_text());
     }
     if (options.version) {
-        std::printf("hummerlin-render %.*s\n", static_cast<int>(PRODUCT_VERSION.size()),
-                    PRODUCT_VERSION.data());
-        return EXIT_OK;
+        return print("hummerlin-render " + std::string(PRODUCT_VERSION) + "\n");
     }
 
     std::string error;
@@ -94,8 +132,16 @@ int run(const std::vector<std::string_view>& args) {
     // As a host applies a typed-in value: the parsed value becomes a normalised one, and the
     // parameter takes it as it takes any host change (float values land on their step grid).
     for (const auto& setting : options.settings) {
+        if (!setting.warning.empty()) {
+            std::fprintf(stderr, "hummerlin-render: warning: %s\n", setting.warning.c_str());
+        }
         lib::Parameter& param = processor.params()->at(setting.index);
         param.set_normalized(lib::normalize(param.spec(), setting.plain));
+    }
+
+    std::vector<Output> outputs;
+    if (const int code = check_outputs(options, outputs); code != EXIT_OK) {
+        return code;
     }
 
     const double seconds = static_cast<double>(reader->frames()) / reader->sample_rate();
@@ -119,18 +165,21 @@ int run(const std::vector<std::string_view>& args) {
     if (options.refine && options.midi_path) {
         rendering.events = transcription::events_of(refined); // the refined notes' own events
     }
-    if (options.midi_path || options.notes_path) {
-        return write_outputs(options, rendering, notes);
+    if (!outputs.empty()) {
+        return write_outputs(outputs, rendering, notes);
     }
     const double duration = static_cast<double>(rendering.total_frames) / reader->sample_rate();
-    std::fputs(describe(*reader, options.input, duration).c_str(), stdout);
-    std::fputs(build_note_table(notes, rendering.sample_rate).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? EXIT_OK : fail(EXIT_WRITE_FAILED, "cannot write the table");
+    return print(describe(*reader, options.input, duration) +
+                 build_note_table(notes, rendering.sample_rate));
 }
 
 } // namespace
 
 int run_render_command(int argc, char** argv) {
+    hold_closed_standard_streams();
+    // A reader that goes away (`| head`) is an output that cannot be written, reported as
+    // such, and the outputs already in place are put back, rather than the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         std::vector<std::string_view> args;
         for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #include "lib/param_values.hpp"
 #include "lib/parameter_set.hpp"
 #include "lib/parameter_specs.hpp"
+#include "tools/command_line_value.hpp"
 
 #include <charconv>
 
@@ -48,14 +49,15 @@ std::string parse_setting(std::string_view text, ParamSetting& setting) {
     if (index < 0) {
         return "unknown parameter '" + std::string(id) + "' (known: " + known_ids() + ")";
     }
-    const auto& spec = lib::PARAM_SPECS[static_cast<std::size_t>(index)];
-    const auto plain = lib::parse_text(spec, value);
-    if (!plain) {
-        return "parameter '" + std::string(id) + "' does not accept the value '" +
-               std::string(value) + "'";
+    std::string error;
+    const auto parsed =
+        parse_command_line_value(lib::PARAM_SPECS[static_cast<std::size_t>(index)], value, error);
+    if (!parsed) {
+        return error;
     }
     setting.index = static_cast<std::size_t>(index);
-    setting.plain = *plain;
+    setting.plain = parsed->plain;
+    setting.warning = parsed->warning;
     return {};
 }
 
@@ -180,7 +182,9 @@ Options:
   --notes OUT.csv   write one row per note: onset_s,offset_s,note,velocity
                     (times in seconds, note as a MIDI number, velocity 1..127)
   --set ID=VALUE    set a parameter, VALUE in the parameter's own text form, as typed into
-                    a host (e.g. --set gate=-50 --set bass=on --set octave=-1); repeatable
+                    a host (e.g. --set gate=-50 --set bass=on --set octave=-1); repeatable.
+                    A switch takes on/off, true/false, yes/no or 1/0; a number outside the
+                    range is limited to it, with a warning
   --block N         host block size in samples, 1..8192 (default 512); the notes do not
                     depend on it
   --refine          revise the notes with the whole file in view (a recorded take, not
@@ -201,7 +205,9 @@ Parameters:
     text += parameter_list_text();
     text += R"(
 Exit status: 0 on success, 2 for bad arguments or an unreadable input file, 1 when an output
-file cannot be written. Output files are written completely or not at all.
+file or the standard output cannot be written. Output files are written completely or not
+at all; an output that is a FIFO or a device (such as /dev/null) is written to, not replaced,
+and "-" is the standard output (for --midi only when it is not a terminal).
 )";
     return text;
 }

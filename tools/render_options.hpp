@@ -16,10 +16,11 @@ inline constexpr std::uint32_t MIN_BLOCK_SIZE = 1;
 inline constexpr std::uint32_t MAX_BLOCK_SIZE = 8192;
 inline constexpr std::uint32_t DEFAULT_BLOCK_SIZE = 512;
 
-/// One `--set ID=VALUE`, already parsed by the parameter's own text rule.
+/// One `--set ID=VALUE`, already parsed by the command line's rule for parameter values.
 struct ParamSetting {
     std::size_t index = 0; // position in the parameter map
     double plain = 0.0;
+    std::string warning; // for the user when the value was limited to the range
 };
 
 struct RenderOptions {

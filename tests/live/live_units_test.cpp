@@ -33,6 +33,16 @@ TEST(LiveOptions, ReadsEveryOptionInBothForms) {
     EXPECT_FALSE(r.options->list_ports);
 }
 
+TEST(LiveOptions, SwitchWordsAndLimitedNumbersAsTheRendererTakesThem) {
+    const auto r = parse({"--set", "bend=YES", "--set", "thru=0", "--set", "gate=-99"});
+    ASSERT_TRUE(r.options) << r.error;
+    ASSERT_EQ(r.options->settings.size(), 3u);
+    EXPECT_EQ(r.options->settings[0].plain, 1.0);
+    EXPECT_EQ(r.options->settings[1].plain, 0.0);
+    EXPECT_EQ(r.options->settings[2].plain, -70.0);
+    EXPECT_EQ(r.options->settings[2].warning, "gate=-99 is outside -70 .. -10 dB; using -70 dB");
+}
+
 TEST(LiveOptions, RefusesMistakesWithAReason) {
     const struct {
         std::vector<std::string_view> args;
@@ -43,6 +53,8 @@ TEST(LiveOptions, RefusesMistakesWithAReason) {
         {{"--set", "gate"}, "ID=VALUE"},
         {{"--set", "loud=3"}, "unknown parameter 'loud'"},
         {{"--set", "octave=9x"}, "does not accept"},
+        {{"--set", "bass=maybe"}, "takes on, off, true, false, yes, no, 1 or 0"},
+        {{"--set=bend=Onn"}, "'bend' is a switch"},
         {{"--block", "256"}, "unknown option '--block'"},
         {{"input.wav"}, "unexpected argument"},
     };

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes the Linux release archive with CPack, checks what it holds, and installs it into a
 # temporary home as a user would: ./install.sh, the hosts' scanners find the plug-in (when
-# installed), a second install replaces the first, files that are not Hummerlin's are never
-# replaced, and ./install.sh --uninstall leaves the home as it was.
+# installed), a second install replaces the first, files that are not Hummerlin's (a user's
+# wrapper script among them) are never replaced or removed, ./install.sh --uninstall leaves
+# the home as it was however $HOME is spelled, never removes the home itself, and unwritable
+# folders are refused before anything changes.
 #
 # usage: archive_install_test.sh CPACK CPACK_CONFIG VERSION ARDOUR_SCAN QTRACTOR_SCAN
 set -u
@@ -94,4 +96,92 @@ done
 if run --uninstall >"$work/refuse.log" 2>&1; then
     fail "--uninstall without an install succeeded"
 fi
+if sh "$installer" --help >/dev/full 2>/dev/null; then
+    fail "install.sh --help into a full disk succeeded"
+fi
+
+# A user's own script under the renderer's name, mentioning it: neither replaced by an
+# install nor removed by an uninstall after it took the installed renderer's place.
+home="$work/home-wrapper"
+mkdir -p "$home/.local/bin"
+wrapper=$(printf '#!/bin/sh\nexec /opt/hummerlin/hummerlin-render "$@"\n')
+printf '%s\n' "$wrapper" >"$home/.local/bin/hummerlin-render"
+if run >"$work/wrapper.log" 2>&1; then
+    fail "install.sh replaced a script that mentions hummerlin-render"
+fi
+grep -q "not replacing it" "$work/wrapper.log" || { cat "$work/wrapper.log"; fail "no reason given (wrapper)"; }
+rm "$home/.local/bin/hummerlin-render"
+run >"$work/wrapper.log" 2>&1 || { cat "$work/wrapper.log"; fail "install beside no wrapper failed"; }
+printf '%s\n' "$wrapper" >"$home/.local/bin/hummerlin-render"
+run --uninstall >"$work/wrapper.log" 2>&1 || { cat "$work/wrapper.log"; fail "uninstall with a wrapper failed"; }
+[ "$(cat "$home/.local/bin/hummerlin-render")" = "$wrapper" ] || fail "uninstall removed the user's wrapper"
+[ ! -e "$home/.clap/Hummerlin.clap" ] || fail "uninstall with a wrapper left the plug-in"
+
+# The home spelled differently at uninstall time than at install time: through a symbolic
+# link, with a trailing slash. The same files are Hummerlin's and are removed.
+home="$work/home-spelled"
+mkdir "$home"
+ln -s home-spelled "$work/home-alias"
+for spelling in "$work/home-alias" "$home/" "$work/home-alias/"; do
+    run >"$work/spelled.log" 2>&1 || { cat "$work/spelled.log"; fail "install failed ($spelling)"; }
+    env -i HOME="$spelling" PATH=/usr/bin:/bin sh "$installer" --uninstall >"$work/spelled.log" 2>&1 ||
+        { cat "$work/spelled.log"; fail "uninstall as HOME=$spelling failed"; }
+    left=$(cd "$home" && find . | paste -sd ' ' -)
+    [ "$left" = "." ] || fail "uninstall as HOME=$spelling left: $left"
+done
+
+# A manifest changed to name the home and its parent as folders the installer made: the home
+# stays, although it is empty.
+home="$work/home-tampered"
+mkdir "$home"
+run >"$work/tampered.log" 2>&1 || { cat "$work/tampered.log"; fail "install failed (tampered)"; }
+printf 'dir %s\ndir %s\n' "$home" "$work" >>"$home/.local/share/hummerlin/install-manifest"
+run --uninstall >"$work/tampered.log" 2>&1 || { cat "$work/tampered.log"; fail "uninstall failed (tampered)"; }
+[ -d "$home" ] || fail "uninstall removed the home named in a tampered manifest"
+
+# Folders that cannot be written. Root writes anywhere, so as root these runs go as nobody,
+# in homes of its own.
+as_user=""
+if [ "$(id -u)" -eq 0 ]; then
+    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    chmod 755 "$work"
+fi
+user_run() { # HOME ARGS...
+    run_home=$1
+    shift
+    # shellcheck disable=SC2086 # the command that drops root, when there is one
+    $as_user env -i HOME="$run_home" PATH=/usr/bin:/bin sh "$installer" "$@"
+}
+user_home() { # HOME [FOLDER]: a home, with FOLDER in it, of the user that runs the installer
+    mkdir -p "$1/${2:-}"
+    [ -z "$as_user" ] || chown -R 65534:65534 "$1"
+}
+
+# A read-only ~/.vst3: a clear refusal before anything changes.
+home="$work/home-readonly"
+user_home "$home" .vst3
+chmod 555 "$home/.vst3"
+before=$(cd "$home" && find . | sort)
+if user_run "$home" >"$work/readonly.log" 2>&1; then
+    fail "install.sh succeeded into a read-only ~/.vst3"
+fi
+grep -q "cannot write in $home/.vst3 (permission denied): nothing was installed" "$work/readonly.log" ||
+    { cat "$work/readonly.log"; fail "no clear refusal for a read-only ~/.vst3"; }
+after=$(cd "$home" && find . | sort)
+[ "$after" = "$before" ] || fail "a refused install (read-only ~/.vst3) changed the home: $after"
+
+# A file that cannot be removed keeps the manifest, and a later uninstall finishes the job.
+home="$work/home-stuck"
+user_home "$home"
+user_run "$home" >"$work/stuck.log" 2>&1 || { cat "$work/stuck.log"; fail "install failed (stuck)"; }
+chmod 555 "$home/.clap"
+if user_run "$home" --uninstall >"$work/stuck.log" 2>&1; then
+    fail "uninstall succeeded while a file stayed"
+fi
+grep -q "Hummerlin.clap" "$home/.local/share/hummerlin/install-manifest" 2>/dev/null ||
+    { cat "$work/stuck.log"; fail "the manifest went while a listed file stayed"; }
+chmod 755 "$home/.clap"
+user_run "$home" --uninstall >"$work/stuck.log" 2>&1 || { cat "$work/stuck.log"; fail "the second uninstall failed"; }
+left=$(cd "$home" && find . | paste -sd ' ' -)
+[ "$left" = "." ] || fail "the second uninstall left: $left"
 finish

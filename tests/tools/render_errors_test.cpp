@@ -4,6 +4,7 @@
 #include "render_support.hpp"
 
 #include "hummerlin_version.hpp"
+#include "tools/render_options.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ const ErrorCase ERROR_CASES[] = {
     {"SetWithoutValue", {"CLIP", "--set", "gate"}, "--set needs ID=VALUE"},
     {"RejectedNumber", {"CLIP", "--set", "gate=loud"}, "'gate' does not accept the value 'loud'"},
     {"UnitWithoutSpace", {"CLIP", "--set", "gate=-50dB"}, "does not accept the value '-50dB'"},
+    {"SwitchMaybe", {"CLIP", "--set", "bass=maybe"}, "takes on, off, true, false, yes, no, 1 or 0"},
+    {"SwitchTwo", {"CLIP", "--set", "bend=2"}, "'bend' is a switch"},
+    {"SwitchEmpty", {"CLIP", "--set=thru="}, "'thru' is a switch"},
     {"BlockZero", {"CLIP", "--block", "0"}, "bad block size '0'"},
     {"BlockTooLarge", {"CLIP", "--block=8193"}, "bad block size '8193'"},
     {"BlockNotANumber", {"CLIP", "--block", "12x"}, "bad block size '12x'"},
@@ -74,6 +78,36 @@ TEST(RenderWriteFailure, LeavesNeitherOutputBehind) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"clip.wav"});
+}
+
+// The command line's own words for a switch, and numbers outside the range limited with a
+// warning that names the value used; the run goes on as with that value.
+TEST(RenderSettings, SwitchWordsInAnyCaseAndLimitedNumbersWithAWarning) {
+    const struct {
+        const char* text;
+        double plain;
+    } words[] = {{"on", 1},    {"ON", 1},    {"True", 1}, {"yes", 1}, {"1", 1},
+                 {" off ", 0}, {"FALSE", 0}, {"No", 0},   {"0", 0}};
+    for (const auto& w : words) {
+        ParamSetting setting;
+        EXPECT_EQ(parse_setting(std::string("bend=") + w.text, setting), "") << w.text;
+        EXPECT_EQ(setting.plain, w.plain) << w.text;
+        EXPECT_EQ(setting.warning, "") << w.text;
+    }
+
+    TempDir dir;
+    const auto clip = dir.file("clip.wav");
+    write_clip(clip, 44100, 1, {{60, 0.1, 0.5}}, 0.8);
+    const auto limited = run_renderer(
+        {clip, "-q", "--set", "gate=-99", "--set", "octave=40", "--notes", dir.file("a.csv")}, dir);
+    EXPECT_EQ(limited.exit_code, 0) << limited.err;
+    EXPECT_EQ(limited.err, "hummerlin-render: warning: gate=-99 is outside -70 .. -10 dB; using "
+                           "-70 dB\nhummerlin-render: warning: octave=40 is outside -2 .. 2; "
+                           "using 2\n");
+    const auto same = run_renderer(
+        {clip, "-q", "--set", "gate=-70", "--set", "octave=2", "--notes", dir.file("b.csv")}, dir);
+    EXPECT_EQ(same.err, "");
+    EXPECT_EQ(read_file(dir.file("a.csv")), read_file(dir.file("b.csv")));
 }
 
 TEST(RenderHelp, PrintsUsageAndSucceeds) {

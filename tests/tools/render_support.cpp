@@ -60,15 +60,29 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-RunResult run_renderer(const std::vector<std::string>& args, const TempDir& scratch) {
+RunResult run_renderer(const std::vector<std::string>& args, const TempDir& scratch,
+                       const RunStreams& streams) {
+    return run_program(HUMMERLIN_RENDER_BINARY, args, scratch, streams);
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const TempDir& scratch, const RunStreams& streams) {
     // The captures live in a sub-folder so that tests can list the outputs alone.
     const fs::path capture = scratch.path() / ".capture";
     fs::create_directories(capture);
-    std::string command = quoted(HUMMERLIN_RENDER_BINARY);
+    std::string command;
+    if (!streams.piped_input.empty()) {
+        command = "cat " + quoted(streams.piped_input) + " | ";
+    }
+    command.append(quoted(program));
     for (const auto& a : args) {
         command.append(" ").append(quoted(a));
     }
-    command.append(" >").append(quoted((capture / "out").string()));
+    if (!streams.stdout_to.empty()) {
+        command.append(" ").append(streams.stdout_to);
+    } else {
+        command.append(" >").append(quoted((capture / "out").string()));
+    }
     command.append(" 2>").append(quoted((capture / "err").string()));
     const int status = std::system(command.c_str());
     RunResult r;

@@ -30,8 +30,19 @@ struct RunResult {
     std::string err;
 };
 
+/// Where a run's standard streams come from and go to, beyond the default capture.
+struct RunStreams {
+    std::string piped_input; // a file sent through a pipe as standard input, when not empty
+    std::string stdout_to;   // a shell redirection for stdout (">/dev/full", ">&-"), when not empty
+};
+
 /// Runs the renderer with `args`, capturing stdout and stderr (through files in `scratch`).
-RunResult run_renderer(const std::vector<std::string>& args, const TempDir& scratch);
+RunResult run_renderer(const std::vector<std::string>& args, const TempDir& scratch,
+                       const RunStreams& streams = {});
+
+/// As run_renderer(), for any program.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const TempDir& scratch, const RunStreams& streams = {});
 
 /// One hummed note of a generated clip.
 struct ClipNote {

@@ -7,6 +7,7 @@
 #include "tools/live/live_options.hpp"
 #include "tools/live/live_settings.hpp"
 #include "tools/live/live_window.hpp"
+#include "tools/standard_output.hpp"
 
 #include <poll.h>
 
@@ -41,6 +42,16 @@ void install_signal_handlers() {
 
 void say(const std::string& line) {
     std::fprintf(stderr, "hummerlin-live: %s\n", line.c_str());
+}
+
+// The program's result on standard output; failing to write it fails the program.
+int print(const std::string& text) {
+    std::string error;
+    if (print_to_stdout(text, error)) {
+        return EXIT_LIVE_OK;
+    }
+    say(error);
+    return EXIT_OUTPUT;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -93,9 +104,9 @@ int list_ports() {
         say(error);
         return EXIT_SERVER;
     }
-    std::fputs(port_listing(client).c_str(), stdout);
+    const std::string listing = port_listing(client);
     jack_client_close(client);
-    return EXIT_LIVE_OK;
+    return print(listing);
 }
 
 // The loop: window events and frames, settings saves, and the flags the JACK threads set.
@@ -156,13 +167,10 @@ int run(const std::vector<std::string_view>& args) {
     }
     const LiveOptions& options = *parsed.options;
     if (options.help) {
-        std::fputs(live_usage_text().c_str(), stdout);
-        return EXIT_LIVE_OK;
+        return print(live_usage_text());
     }
     if (options.version) {
-        std::printf("hummerlin-live %.*s\n", static_cast<int>(host::PLUGIN_VERSION.size()),
-                    host::PLUGIN_VERSION.data());
-        return EXIT_LIVE_OK;
+        return print("hummerlin-live " + std::string(host::PLUGIN_VERSION) + "\n");
     }
     if (options.list_ports) {
         return list_ports();
@@ -184,6 +192,9 @@ int run(const std::vector<std::string_view>& args) {
     }
     // As a host applies a typed-in value; the result is saved like any other change.
     for (const auto& setting : options.settings) {
+        if (!setting.warning.empty()) {
+            say("warning: " + setting.warning);
+        }
         lib::Parameter& param = params.at(setting.index);
         param.set_normalized(lib::normalize(param.spec(), setting.plain));
     }
@@ -229,6 +240,7 @@ int run(const std::vector<std::string_view>& args) {
 } // namespace
 
 int run_live_command(int argc, char** argv) {
+    hold_closed_standard_streams();
     try {
         std::vector<std::string_view> args;
         for (int i = 1; i < argc; ++i) {

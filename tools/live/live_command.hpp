@@ -7,6 +7,7 @@ namespace hummerlin::tools::live {
 inline constexpr int EXIT_LIVE_OK = 0;
 inline constexpr int EXIT_SERVER = 1;    // no JACK server, or it went away
 inline constexpr int EXIT_ARGUMENTS = 2; // bad arguments
+inline constexpr int EXIT_OUTPUT = 1;    // what it prints cannot be written
 
 int run_live_command(int argc, char** argv);
 

@@ -102,7 +102,7 @@ Parameters:
     text += parameter_list_text();
     text += R"(
 Exit status: 0 after a normal exit, 1 when no JACK server can be reached or the server goes
-away, 2 for bad arguments.
+away or what it prints cannot be written, 2 for bad arguments.
 )";
     return text;
 }
