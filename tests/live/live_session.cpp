@@ -1,6 +1,6 @@
 #include "live_session.hpp"
 
-#include "tools/audio_file_reader.hpp"
+#include "tools/render/audio_file_reader.hpp"
 
 #include <filesystem>
 

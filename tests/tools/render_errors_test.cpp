@@ -4,7 +4,7 @@
 #include "render_support.hpp"
 
 #include "hummerlin_version.hpp"
-#include "tools/render_options.hpp"
+#include "tools/render/render_options.hpp"
 
 #include <gtest/gtest.h>
 

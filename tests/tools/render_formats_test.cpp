@@ -2,8 +2,8 @@
 // conversions the writers share.
 
 #include "render_support.hpp"
-#include "tools/midi_file_writer.hpp"
-#include "tools/note_table.hpp"
+#include "tools/render/midi_file_writer.hpp"
+#include "tools/render/note_table.hpp"
 
 #include <gtest/gtest.h>
 

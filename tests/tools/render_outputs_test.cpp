@@ -3,7 +3,7 @@
 // existing file's permissions, and all of them or none.
 
 #include "render_support.hpp"
-#include "tools/output_files.hpp"
+#include "tools/render/output_files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

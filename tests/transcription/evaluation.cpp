@@ -2,9 +2,9 @@
 
 #include "lib/param_values.hpp"
 #include "lib/processor.hpp"
-#include "tools/audio_file_reader.hpp"
-#include "tools/refined_render.hpp"
-#include "tools/render.hpp"
+#include "tools/render/audio_file_reader.hpp"
+#include "tools/render/refined_render.hpp"
+#include "tools/render/render.hpp"
 #include "transcription/note_list.hpp"
 
 #include <algorithm>

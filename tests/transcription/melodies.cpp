@@ -1,6 +1,6 @@
 #include "melodies.hpp"
 
-#include "tools/midi_file_writer.hpp"
+#include "tools/render/midi_file_writer.hpp"
 
 #include <algorithm>
 #include <random>

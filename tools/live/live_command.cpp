@@ -1,20 +1,19 @@
 #include "tools/live/live_command.hpp"
 
 #include "host/plugin_identity.hpp"
-#include "lib/param_values.hpp"
+#include "tools/common/program_main.hpp"
+#include "tools/common/standard_output.hpp"
 #include "tools/live/jack_ports.hpp"
 #include "tools/live/live_engine.hpp"
 #include "tools/live/live_options.hpp"
 #include "tools/live/live_settings.hpp"
 #include "tools/live/live_window.hpp"
-#include "tools/standard_output.hpp"
 
 #include <poll.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +39,10 @@ void install_signal_handlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+constexpr std::string_view PROGRAM = "hummerlin-live";
+
 void say(const std::string& line) {
-    std::fprintf(stderr, "hummerlin-live: %s\n", line.c_str());
+    report_error(PROGRAM, line);
 }
 
 // The program's result on standard output; failing to write it fails the program.
@@ -159,7 +160,7 @@ int run_loop(LiveEngine& engine, LiveWindow* window, SettingsKeeper& keeper) {
     }
 }
 
-int run(const std::vector<std::string_view>& args) {
+int run(const ProgramArgs& args) {
     const LiveParseResult parsed = parse_live_arguments(args);
     if (!parsed.options) {
         say(parsed.error);
@@ -191,13 +192,7 @@ int run(const std::vector<std::string_view>& args) {
         say(report);
     }
     // As a host applies a typed-in value; the result is saved like any other change.
-    for (const auto& setting : options.settings) {
-        if (!setting.warning.empty()) {
-            say("warning: " + setting.warning);
-        }
-        lib::Parameter& param = params.at(setting.index);
-        param.set_normalized(lib::normalize(param.spec(), setting.plain));
-    }
+    apply_settings(options.settings, params, PROGRAM);
     SettingsKeeper keeper(path, params);
     if (!options.settings.empty()) {
         if (const std::string problem = keeper.flush(); !problem.empty()) {
@@ -240,17 +235,7 @@ int run(const std::vector<std::string_view>& args) {
 } // namespace
 
 int run_live_command(int argc, char** argv) {
-    hold_closed_standard_streams();
-    try {
-        std::vector<std::string_view> args;
-        for (int i = 1; i < argc; ++i) {
-            args.emplace_back(argv[i]);
-        }
-        return run(args);
-    } catch (const std::exception& e) {
-        say(e.what());
-        return EXIT_SERVER;
-    }
+    return run_program(argc, argv, PROGRAM, EXIT_SERVER, &run);
 }
 
 } // namespace hummerlin::tools::live

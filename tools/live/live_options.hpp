@@ -2,7 +2,7 @@
 // Command-line arguments of `hummerlin-live`, checked completely before the program touches
 // JACK or the settings file.
 
-#include "tools/render_options.hpp"
+#include "tools/common/param_setting.hpp"
 
 #include <optional>
 #include <span>

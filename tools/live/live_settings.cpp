@@ -1,7 +1,7 @@
 #include "tools/live/live_settings.hpp"
 
 #include "host/state_document.hpp"
-#include "tools/atomic_file.hpp"
+#include "tools/common/atomic_file.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>

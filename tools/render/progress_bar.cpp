@@ -1,4 +1,4 @@
-#include "tools/progress_bar.hpp"
+#include "tools/render/progress_bar.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "tools/csv_writer.hpp"
+#include "tools/render/csv_writer.hpp"
 
 #include <cstdio>
 

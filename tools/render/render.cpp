@@ -1,6 +1,6 @@
-#include "tools/render.hpp"
+#include "tools/render/render.hpp"
 
-#include "tools/audio_file_reader.hpp"
+#include "tools/render/audio_file_reader.hpp"
 
 #include <array>
 

@@ -1,18 +1,18 @@
-#include "tools/render_command.hpp"
+#include "tools/render/render_command.hpp"
 
 #include "hummerlin_version.hpp"
-#include "lib/param_values.hpp"
 #include "lib/processor.hpp"
-#include "tools/audio_file_reader.hpp"
-#include "tools/csv_writer.hpp"
-#include "tools/midi_file_writer.hpp"
-#include "tools/note_table.hpp"
-#include "tools/output_files.hpp"
-#include "tools/progress_bar.hpp"
-#include "tools/refined_render.hpp"
-#include "tools/render.hpp"
-#include "tools/render_options.hpp"
-#include "tools/standard_output.hpp"
+#include "tools/common/program_main.hpp"
+#include "tools/common/standard_output.hpp"
+#include "tools/render/audio_file_reader.hpp"
+#include "tools/render/csv_writer.hpp"
+#include "tools/render/midi_file_writer.hpp"
+#include "tools/render/note_table.hpp"
+#include "tools/render/output_files.hpp"
+#include "tools/render/progress_bar.hpp"
+#include "tools/render/refined_render.hpp"
+#include "tools/render/render.hpp"
+#include "tools/render/render_options.hpp"
 #include "transcription/note_list.hpp"
 #include "transcription/transcript.hpp"
 
@@ -20,7 +20,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +28,10 @@
 namespace hummerlin::tools {
 namespace {
 
+constexpr std::string_view PROGRAM = "hummerlin-render";
+
 int fail(int code, const std::string& message) {
-    std::fprintf(stderr, "hummerlin-render: %s\n", message.c_str());
+    report_error(PROGRAM, message);
     return code;
 }
 
@@ -109,7 +110,7 @@ int write_outputs(const std::vector<Output>& outputs, const Rendering& rendering
     return EXIT_OK;
 }
 
-int run(const std::vector<std::string_view>& args) {
+int run(const ProgramArgs& args) {
     const ParseResult parsed = parse_arguments(args);
     if (!parsed.options) {
         return fail(EXIT_BAD_INPUT, parsed.error);
@@ -131,13 +132,7 @@ int run(const std::vector<std::string_view>& args) {
     lib::Processor processor;
     // As a host applies a typed-in value: the parsed value becomes a normalised one, and the
     // parameter takes it as it takes any host change (float values land on their step grid).
-    for (const auto& setting : options.settings) {
-        if (!setting.warning.empty()) {
-            std::fprintf(stderr, "hummerlin-render: warning: %s\n", setting.warning.c_str());
-        }
-        lib::Parameter& param = processor.params()->at(setting.index);
-        param.set_normalized(lib::normalize(param.spec(), setting.plain));
-    }
+    apply_settings(options.settings, *processor.params(), PROGRAM);
 
     std::vector<Output> outputs;
     if (const int code = check_outputs(options, outputs); code != EXIT_OK) {
@@ -176,19 +171,10 @@ int run(const std::vector<std::string_view>& args) {
 } // namespace
 
 int run_render_command(int argc, char** argv) {
-    hold_closed_standard_streams();
     // A reader that goes away (`| head`) is an output that cannot be written, reported as
     // such, and the outputs already in place are put back, rather than the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    try {
-        std::vector<std::string_view> args;
-        for (int i = 1; i < argc; ++i) {
-            args.emplace_back(argv[i]);
-        }
-        return run(args);
-    } catch (const std::exception& e) {
-        return fail(EXIT_WRITE_FAILED, e.what());
-    }
+    return run_program(argc, argv, PROGRAM, EXIT_WRITE_FAILED, &run);
 }
 
 } // namespace hummerlin::tools

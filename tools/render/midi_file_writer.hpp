@@ -3,7 +3,7 @@
 // tempo event of 120 BPM, then the note and pitch-bend events at their sample times, and the
 // end of the track at the end of the audio.
 
-#include "tools/render.hpp"
+#include "tools/render/render.hpp"
 
 #include <cstdint>
 #include <string>

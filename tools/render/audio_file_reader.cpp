@@ -1,4 +1,4 @@
-#include "tools/audio_file_reader.hpp"
+#include "tools/render/audio_file_reader.hpp"
 
 #include <sndfile.h>
 

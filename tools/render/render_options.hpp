@@ -2,6 +2,8 @@
 // Command-line arguments of `hummerlin-render`, checked completely before any work starts so
 // that a mistake costs nothing and leaves no file behind.
 
+#include "tools/common/param_setting.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,13 +17,6 @@ namespace hummerlin::tools {
 inline constexpr std::uint32_t MIN_BLOCK_SIZE = 1;
 inline constexpr std::uint32_t MAX_BLOCK_SIZE = 8192;
 inline constexpr std::uint32_t DEFAULT_BLOCK_SIZE = 512;
-
-/// One `--set ID=VALUE`, already parsed by the command line's rule for parameter values.
-struct ParamSetting {
-    std::size_t index = 0; // position in the parameter map
-    double plain = 0.0;
-    std::string warning; // for the user when the value was limited to the range
-};
 
 struct RenderOptions {
     std::string input;
@@ -41,17 +36,11 @@ struct ParseResult {
     std::string error;
 };
 
-/// Fills `setting` from "ID=VALUE" (the text after --set) or returns the reason it cannot.
-std::string parse_setting(std::string_view text, ParamSetting& setting);
-
 /// `args` excludes the program name. Options accept both `--opt VALUE` and `--opt=VALUE`;
 /// `--` ends the options.
 ParseResult parse_arguments(std::span<const std::string_view> args);
 
 /// The --help text.
 std::string usage_text();
-
-/// One line per parameter (id, name, range, default), as the --help texts list them.
-std::string parameter_list_text();
 
 } // namespace hummerlin::tools

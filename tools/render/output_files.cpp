@@ -1,7 +1,7 @@
-#include "tools/output_files.hpp"
+#include "tools/render/output_files.hpp"
 
-#include "tools/atomic_file.hpp"
-#include "tools/file_status.hpp"
+#include "tools/common/atomic_file.hpp"
+#include "tools/common/file_status.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

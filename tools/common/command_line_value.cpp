@@ -1,4 +1,4 @@
-#include "tools/command_line_value.hpp"
+#include "tools/common/command_line_value.hpp"
 
 #include "lib/param_values.hpp"
 

@@ -1,4 +1,4 @@
-#include "tools/note_table.hpp"
+#include "tools/render/note_table.hpp"
 
 #include <array>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // `--refine`: the engine's pass over the file as in `render`, with its per-hop trace kept,
 // followed by the offline refinement of its notes.
 
-#include "tools/render.hpp"
+#include "tools/render/render.hpp"
 #include "transcription/take_trace.hpp"
 #include "transcription/transcript.hpp"
 

@@ -1,6 +1,6 @@
-#include "tools/atomic_file.hpp"
+#include "tools/common/atomic_file.hpp"
 
-#include "tools/file_status.hpp"
+#include "tools/common/file_status.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tools/midi_file_writer.hpp"
+#include "tools/render/midi_file_writer.hpp"
 
 #include "lib/midi_bytes.hpp"
 

@@ -1,4 +1,4 @@
-#include "tools/file_status.hpp"
+#include "tools/common/file_status.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "tools/refined_render.hpp"
+#include "tools/render/refined_render.hpp"
 
 #include "lib/processor.hpp"
-#include "tools/audio_file_reader.hpp"
+#include "tools/render/audio_file_reader.hpp"
 #include "transcription/trace_capture.hpp"
 
 namespace hummerlin::tools {
