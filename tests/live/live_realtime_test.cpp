@@ -4,8 +4,8 @@
 // periods after it, and must count nothing. The dummy backend keeps real time, so this takes a
 // minute, but of an idle core: it runs beside the other tests.
 #include "../realtime/audio_thread_guard.hpp"
+#include "host/jack/live_engine.hpp"
 #include "live_session.hpp"
-#include "tools/live/live_engine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 namespace hummerlin::tests::live {
 namespace {
 
+using host::jack::LiveEngine;
 using realtime_test::AudioThreadGuard;
-using tools::live::LiveEngine;
 
 std::atomic<std::uint64_t> allocations{0};
 std::atomic<std::uint64_t> frees{0};
@@ -56,7 +56,7 @@ TEST(LiveRealtime, AMinuteOfPeriodsAllocatesNothingAndTakesNoLock) {
     auto engine = LiveEngine::open(error, &guarded_process);
     ASSERT_TRUE(engine) << error;
     midi_port =
-        jack_port_by_name(engine->client(), engine->port_name(tools::live::MIDI_OUT_PORT).c_str());
+        jack_port_by_name(engine->client(), engine->port_name(host::jack::MIDI_OUT_PORT).c_str());
     ASSERT_NE(midi_port, nullptr);
     (*engine->core().processor().params())[lib::ParamIndex::Bend].set_plain(1.0);
     Player player("hl-player");

@@ -1,10 +1,10 @@
 #include "tools/live/live_command.hpp"
 
+#include "host/jack/jack_ports.hpp"
+#include "host/jack/live_engine.hpp"
 #include "host/plugin_identity.hpp"
 #include "tools/common/program_main.hpp"
 #include "tools/common/standard_output.hpp"
-#include "tools/live/jack_ports.hpp"
-#include "tools/live/live_engine.hpp"
 #include "tools/live/live_options.hpp"
 #include "tools/live/live_settings.hpp"
 #include "tools/live/live_window.hpp"
@@ -20,6 +20,13 @@
 
 namespace hummerlin::tools::live {
 namespace {
+
+using host::jack::AUDIO_IN_PORT;
+using host::jack::first_physical_capture;
+using host::jack::LiveEngine;
+using host::jack::MIDI_OUT_PORT;
+using host::jack::open_client;
+using host::jack::port_listing;
 
 using Clock = std::chrono::steady_clock;
 

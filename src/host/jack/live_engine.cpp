@@ -1,14 +1,14 @@
-#include "tools/live/live_engine.hpp"
+#include "host/jack/live_engine.hpp"
 
+#include "host/jack/jack_ports.hpp"
 #include "lib/midi_bytes.hpp"
-#include "tools/live/jack_ports.hpp"
 
 #include <jack/midiport.h>
 
 #include <algorithm>
 #include <thread>
 
-namespace hummerlin::tools::live {
+namespace hummerlin::host::jack {
 namespace {
 
 // A block appends at most a pending note-off plus four events per completed hop; this covers
@@ -218,4 +218,4 @@ void LiveEngine::on_shutdown(jack_status_t, const char* reason, void* arg) {
     self->shut_down_.store(true, std::memory_order_release);
 }
 
-} // namespace hummerlin::tools::live
+} // namespace hummerlin::host::jack

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hummerlin::tools::live {
+namespace hummerlin::host::jack {
 
 /// A client of the running server (never one started for it), with libjack's own failure
 /// lines held back; null with a one-line reason.
@@ -23,4 +23,4 @@ std::string first_physical_capture(jack_client_t* client);
 /// One line per port: name, "audio" or "midi", "out" or "in", and "physical" where it is.
 std::string port_listing(jack_client_t* client);
 
-} // namespace hummerlin::tools::live
+} // namespace hummerlin::host::jack

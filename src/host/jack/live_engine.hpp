@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace hummerlin::tools::live {
+namespace hummerlin::host::jack {
 
 inline constexpr const char* CLIENT_NAME = "Hummerlin";
 inline constexpr const char* AUDIO_IN_PORT = "audio_in";
@@ -47,7 +47,7 @@ public:
     jack_client_t* client() const noexcept { return client_; }
 
     lib::ParameterSet& params() noexcept { return core_.params(); }
-    host::PluginCore& core() noexcept { return core_; }
+    PluginCore& core() noexcept { return core_; }
 
     /// Initialises the engine for the server's rate and period and activates the client.
     bool start(std::string& error);
@@ -93,7 +93,7 @@ private:
     jack_port_t* audio_in_ = nullptr;
     jack_port_t* midi_out_ = nullptr;
     jack_port_t* audio_out_ = nullptr;
-    host::PluginCore core_;
+    PluginCore core_;
     bool active_ = false;
     std::atomic<Phase> phase_{Phase::Running};
     std::atomic<std::uint64_t> cycles_{0};
@@ -103,4 +103,4 @@ private:
     std::array<char, REASON_SIZE> reason_{};
 };
 
-} // namespace hummerlin::tools::live
+} // namespace hummerlin::host::jack

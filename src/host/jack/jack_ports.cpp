@@ -1,11 +1,11 @@
-#include "tools/live/jack_ports.hpp"
+#include "host/jack/jack_ports.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
-namespace hummerlin::tools::live {
+namespace hummerlin::host::jack {
 namespace {
 
 std::vector<std::string> take(const char** names) {
@@ -107,4 +107,4 @@ std::string port_listing(jack_client_t* client) {
     return text;
 }
 
-} // namespace hummerlin::tools::live
+} // namespace hummerlin::host::jack
