@@ -1,4 +1,4 @@
-# The product version is the project version, declared once in the top CMakeLists.txt. Code
+# The product name and version are the project's, declared once in the top CMakeLists.txt. Code
 # reads it from a generated header (target hummerlin_version); archive names take it from here.
 set(_version_dir ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/hummerlin_version.hpp.in

@@ -4,6 +4,7 @@
 // appends those decisions as TrackerNote records. Pure and allocation-free: it can be driven
 // hop by hop without audio.
 
+#include "dsp/engine.hpp"
 #include "dsp/note_history.hpp"
 #include "dsp/pitch_estimate.hpp"
 #include "dsp/tracker_note.hpp"
@@ -13,15 +14,6 @@
 #include <cstdint>
 
 namespace hummerlin::dsp {
-
-/// The user's detection settings, as the note decisions read them.
-struct NoteSettings {
-    float gate_db = -45.0f;         // level below which a hop is unvoiced
-    float split_cents = 80.0f;      // distance from the note that makes a new-note candidate
-    float min_confidence = 0.5f;    // confidence needed to start a note
-    std::size_t settle_hops = 3;    // hops a pitch must hold before a note starts or changes
-    std::uint32_t release_hops = 5; // unvoiced hops after which the sounding note ends
-};
 
 /// Note-on velocity (30..122) of a note starting at `level_db` with the gate at `gate_db`:
 /// the level range from the gate up to -8 dB maps linearly onto 30..122, at least 6 dB wide.

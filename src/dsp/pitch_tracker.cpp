@@ -30,7 +30,7 @@ constexpr float INV_HOP_SIZE = 0.001953125f; // 1 / 512, exact
 } // namespace
 
 PitchTracker::PitchTracker(TrackerMode mode, float sample_rate)
-    : ms_per_hop(512000.0f / sample_rate), mode_(mode),
+    : ms_per_hop(hop_ms(sample_rate)), mode_(mode),
       detector_(constants_for(mode).frame_size, sample_rate, constants_for(mode).min_freq,
                 constants_for(mode).max_freq),
       ring_(constants_for(mode).frame_size, 0.0f) {}

@@ -13,10 +13,6 @@
 
 namespace hummerlin::dsp {
 
-inline constexpr std::size_t HOP_SIZE = 512;
-
-enum class TrackerMode { Melody, Bass };
-
 class PitchTracker {
 public:
     PitchTracker(TrackerMode mode, float sample_rate);
@@ -28,13 +24,13 @@ public:
     void process_hop(const float* hop, TrackerNotes& out) noexcept;
 
     // Settings, written by the processor before every block.
-    float gate_db = -45.0f;
-    float split_cents = 80.0f;
-    float min_confidence = 0.5f;
-    std::size_t settle_hops = 3;
-    std::uint32_t release_hops = 5;
+    float gate_db = DEFAULT_NOTE_SETTINGS.gate_db;
+    float split_cents = DEFAULT_NOTE_SETTINGS.split_cents;
+    float min_confidence = DEFAULT_NOTE_SETTINGS.min_confidence;
+    std::size_t settle_hops = DEFAULT_NOTE_SETTINGS.settle_hops;
+    std::uint32_t release_hops = DEFAULT_NOTE_SETTINGS.release_hops;
 
-    // Constant: hop duration in ms (512000 / sample rate, single precision).
+    // Constant: hop duration in ms (hop_ms of the sample rate).
     float ms_per_hop = 0.0f;
 
     // Outputs of the last hop.

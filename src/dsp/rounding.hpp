@@ -1,6 +1,6 @@
 #pragma once
-// Float-to-integer conversions used by the tracker: nearest integer with halves away from
-// zero, saturating at the target type's range, NaN giving 0.
+// Float-to-integer conversions, for the engine and everything above it: nearest integer with
+// halves away from zero, saturating at the target type's range, NaN giving 0.
 
 #include <cmath>
 #include <cstddef>
@@ -9,23 +9,20 @@
 
 namespace hummerlin::dsp {
 
-/// Saturating conversion of an already integral float; NaN gives 0.
-inline std::int32_t saturate_to_i32(float integral) noexcept {
-    if (std::isnan(integral)) {
+/// Nearest integer, halves away from zero, saturating to i32; NaN gives 0. Takes a double so
+/// that every float and every i32 is held exactly.
+inline std::int32_t round_to_i32(double x) noexcept {
+    if (std::isnan(x)) {
         return 0;
     }
-    if (integral >= 2147483648.0f) {
+    const double r = std::round(x);
+    if (r >= 2147483647.0) {
         return std::numeric_limits<std::int32_t>::max();
     }
-    if (integral < -2147483648.0f) {
+    if (r <= -2147483648.0) {
         return std::numeric_limits<std::int32_t>::min();
     }
-    return static_cast<std::int32_t>(integral);
-}
-
-/// Nearest integer, halves away from zero, saturating; NaN gives 0.
-inline std::int32_t round_to_i32(float x) noexcept {
-    return saturate_to_i32(std::round(x));
+    return static_cast<std::int32_t>(r);
 }
 
 /// Saturating conversion of an already integral float to an unsigned size; negative and NaN

@@ -3,6 +3,17 @@
 // It holds shared handles to the ParameterSet, the MeterState and the persisted EditorState,
 // never the processor. All of it runs on the host's GUI thread; see editor_window.hpp for how
 // a host drives an open window.
+//
+// Four types stand between a host and the panel, each adding one thing:
+//   host::EditorBridge (src/host)  what the faces call, free of any toolkit, so the plug-in
+//                                  also builds without an editor (editor_bridge_none.cpp);
+//   Editor (here)                  lives as long as the instance: the persisted size, the
+//                                  scale factor for the next opening, at most one window;
+//   EditorWindow                   one opening: the platform window embedded in the host's,
+//                                  its GL context and renderer, driven by the host's run loop;
+//   EditorSession                  the window's contents without the window: ImGui context,
+//                                  fonts, pending input and gestures, one frame at a time
+//                                  (what the headless tests and screenshots drive).
 
 #include "editor/editor_window.hpp"
 

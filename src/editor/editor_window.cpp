@@ -10,9 +10,8 @@
 namespace hummerlin::editor {
 
 PhysicalSize physical_size(lib::EditorSize logical, float scale_factor) noexcept {
-    const float w = static_cast<float>(logical.width) * scale_factor;
-    const float h = static_cast<float>(logical.height) * scale_factor;
-    return {lib::round_to_i32(w), lib::round_to_i32(h)};
+    return {lib::physical_length(logical.width, scale_factor),
+            lib::physical_length(logical.height, scale_factor)};
 }
 
 std::unique_ptr<EditorWindow> EditorWindow::open(const WindowConfig& config,

@@ -6,6 +6,7 @@
 #include "editor/painting.hpp"
 #include "editor/widgets.hpp"
 
+#include "hummerlin_version.hpp"
 #include "lib/param_values.hpp"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void draw_header(const FontSet& fonts, const char* badge) {
     ImGui::Dummy(ImVec2(48.0f, 30.0f));
     fish_logo(painter, ImGui::GetItemRectMin(), LOGO_SCALE);
 
-    row.text(fonts, TextStyle::ProductName, PRODUCT_NAME);
+    row.text(fonts, TextStyle::ProductName, PRODUCT_NAME.data());
 
     row.next(20.0f);
     ImGui::Dummy(ImVec2(44.0f, 20.0f));

@@ -11,7 +11,6 @@
 
 namespace hummerlin::editor {
 
-inline constexpr const char* PRODUCT_NAME = "Hummerlin";
 inline constexpr const char* STRAY_NOTES_HINT =
     "Stray notes: raise Gate, Pitch confidence and Note settle.";
 inline constexpr const char* BEND_RANGE_HINT = "Pitch bend needs the synth's bend range at \xC2\xB1"

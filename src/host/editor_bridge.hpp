@@ -9,9 +9,7 @@
 #include "lib/parameter_gestures.hpp"
 #include "lib/parameter_set.hpp"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 namespace hummerlin::host {
@@ -46,18 +44,5 @@ public:
 /// The instance's editor, or null when the plug-in was built without one.
 std::unique_ptr<EditorBridge> make_editor_bridge(std::shared_ptr<lib::ParameterSet> params,
                                                  std::shared_ptr<lib::MeterState> meter);
-
-/// Host-side size in physical pixels: logical x scale in single precision, rounded half away
-/// from zero, saturated to i32.
-inline std::int32_t host_side_length(std::uint32_t logical, float scale) noexcept {
-    const float v = std::round(static_cast<float>(logical) * scale);
-    if (!(v >= 0.0f)) {
-        return v < 0.0f ? std::numeric_limits<std::int32_t>::min() : 0;
-    }
-    if (v >= 2147483648.0f) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(v);
-}
 
 } // namespace hummerlin::host

@@ -10,7 +10,7 @@
 
 namespace hummerlin::host {
 
-inline constexpr std::string_view PLUGIN_NAME = "Hummerlin";
+inline constexpr std::string_view PLUGIN_NAME = PRODUCT_NAME;
 inline constexpr std::string_view PLUGIN_VENDOR = "quillbarrowfern";
 /// The vendor's page for this plug-in: factory url (VST3), url and manual_url (CLAP).
 inline constexpr std::string_view PLUGIN_URL = "https://quillbarrowfern.example/fx/hummerlin";

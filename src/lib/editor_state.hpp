@@ -1,6 +1,8 @@
 #pragma once
 // The editor window's persisted size and its open flag, shared by the host layer and the editor.
 
+#include "dsp/rounding.hpp"
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,6 +13,13 @@ struct EditorSize {
     std::uint32_t height = 660;
     friend bool operator==(const EditorSize&, const EditorSize&) = default;
 };
+
+/// Physical pixels of `logical` logical pixels at `scale` physical pixels per logical one: the
+/// product in single precision, rounded half away from zero, saturated to i32. What the
+/// window is opened at and what both faces tell the host.
+inline std::int32_t physical_length(std::uint32_t logical, float scale) noexcept {
+    return dsp::round_to_i32(static_cast<float>(logical) * scale);
+}
 
 class EditorState {
 public:

@@ -126,20 +126,6 @@ bool beyond_double_range(std::string_view s) noexcept {
 
 } // namespace
 
-std::int32_t round_to_i32(double x) noexcept {
-    if (std::isnan(x)) {
-        return 0;
-    }
-    const double r = std::round(x); // halves away from zero
-    if (r >= 2147483647.0) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (r <= -2147483648.0) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(r);
-}
-
 float normalize(const ParamSpec& spec, double plain) noexcept {
     if (spec.kind == ParamKind::Toggle) {
         return plain != 0.0 ? 1.0f : 0.0f;

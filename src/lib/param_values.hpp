@@ -2,6 +2,7 @@
 // Value rules of a parameter: normalising, snapping, display text and text parsing.
 // Plain values travel as double so that every float and every i32 is held exactly.
 
+#include "dsp/rounding.hpp"
 #include "lib/parameter_specs.hpp"
 
 #include <cstdint>
@@ -11,8 +12,7 @@
 
 namespace hummerlin::lib {
 
-/// Nearest integer, halves away from zero, saturating to i32; NaN gives 0.
-std::int32_t round_to_i32(double x) noexcept;
+using dsp::round_to_i32;
 
 /// Plain value -> normalised 0..1 (Toggle: nonzero = 1).
 float normalize(const ParamSpec& spec, double plain) noexcept;

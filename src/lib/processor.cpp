@@ -27,7 +27,7 @@ float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept {
 }
 
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept {
-    const float ms_per_hop = 512000.0f / sample_rate;
+    const float ms_per_hop = dsp::hop_ms(sample_rate);
     return note_tail_samples(hops_from_ms(params[ParamIndex::Rel].value_f(), ms_per_hop, 20));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the engine measured over a whole take, hop by hop, with the settings it ran with.
 
-#include "dsp/pitch_tracker.hpp"
+#include "dsp/engine.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -80,9 +80,9 @@ void set_names(Display* display, Window w) {
     XClassHint* class_hint = XAllocClassHint();
     if (class_hint != nullptr) {
         char res_name[] = "hummerlin-live";
-        char res_class[] = "Hummerlin";
+        std::string res_class(PRODUCT_NAME);
         class_hint->res_name = res_name;
-        class_hint->res_class = res_class;
+        class_hint->res_class = res_class.data();
         XSetClassHint(display, w, class_hint);
         XFree(class_hint);
     }

@@ -4,6 +4,7 @@
 // not resizable, with the plug-in's editor opened inside it as a plug-in host would. The
 // program's own loop drives it; editor changes go straight to the parameters.
 
+#include "hummerlin_version.hpp"
 #include "lib/meter_state.hpp"
 #include "lib/parameter_gestures.hpp"
 #include "lib/parameter_set.hpp"
@@ -13,7 +14,7 @@
 
 namespace hummerlin::tools::live {
 
-inline constexpr const char* WINDOW_TITLE = "Hummerlin";
+inline constexpr const char* WINDOW_TITLE = PRODUCT_NAME.data();
 
 /// There is no host to record gestures: a change is applied at once.
 class DirectGestures final : public lib::ParameterGestures {

@@ -186,7 +186,7 @@ void ClapInstance::editor_host_size(std::uint32_t& width, std::uint32_t& height)
         editor_ ? editor_->logical_size() : core_.params().editor_state()->size();
     const float scale = editor_ ? editor_->scale_factor() : 1.0f;
     const auto side = [scale](std::uint32_t logical) {
-        const std::int32_t v = host_side_length(logical, scale);
+        const std::int32_t v = lib::physical_length(logical, scale);
         return v > 0 ? static_cast<std::uint32_t>(v) : 0u;
     };
     width = side(size.width);

@@ -9,6 +9,7 @@
 // thread; the rate, size, xrun and shutdown callbacks on JACK's other threads.
 
 #include "host/plugin_core.hpp"
+#include "hummerlin_version.hpp"
 
 #include <jack/jack.h>
 
@@ -22,7 +23,7 @@
 
 namespace hummerlin::host::jack {
 
-inline constexpr const char* CLIENT_NAME = "Hummerlin";
+inline constexpr const char* CLIENT_NAME = PRODUCT_NAME.data();
 inline constexpr const char* AUDIO_IN_PORT = "audio_in";
 inline constexpr const char* MIDI_OUT_PORT = "midi_out";
 inline constexpr const char* AUDIO_OUT_PORT = "audio_out";

@@ -164,8 +164,8 @@ ViewRect PlugView::current_rect() const noexcept {
     const lib::EditorSize logical = editor != nullptr
                                         ? editor->logical_size()
                                         : instance_.core().params().editor_state()->size();
-    return ViewRect(0, 0, host_side_length(logical.width, scale_),
-                    host_side_length(logical.height, scale_));
+    return ViewRect(0, 0, lib::physical_length(logical.width, scale_),
+                    lib::physical_length(logical.height, scale_));
 }
 
 tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
