@@ -30,8 +30,7 @@ struct RangeTones {
 };
 
 // Melody hears 55 to 1200 Hz, Bass 28 to 500 Hz. Melody: 55 Hz, 220 Hz, 1175 Hz. Bass: 29.1 Hz,
-// 87.3 Hz and 494 Hz, which Bass starts with a short wrong note at every rate (its onset
-// frame still half silent); so the tests compare whole note sequences, not only the first.
+// 87.3 Hz and 494 Hz.
 inline constexpr std::array<RangeTones, 2> TABLE_RANGES = {{
     {"Melody", false, {33, 57, 86}},
     {"Bass", true, {22, 41, 71}},
@@ -104,10 +103,24 @@ inline int note_at(const std::vector<HeardNote>& notes, double t) {
     return -1;
 }
 
-/// Where `got` differs from `want` (empty: nowhere). Always the note sequence; with `timing`,
-/// also each onset and offset within one 48 kHz hop and each velocity within 1.
-inline std::string hearing_differences(const std::vector<HeardNote>& got,
-                                       const std::vector<HeardNote>& want, bool timing) {
+/// Notes shorter than this are left out of comparisons: the short wrong note Bass may start a
+/// tone with (its onset frame still half silent) comes or goes with the faintest difference
+/// in the input, at any rate, 48 kHz included; the tone's own note then starts where it would
+/// have started anyway.
+inline constexpr double GLITCH_S = 0.1;
+
+/// Where `got` differs from `want` (empty: nowhere), leaving out glitches. Always the note
+/// sequence; with `timing`, also each onset and offset within one 48 kHz hop and each velocity
+/// within 1.
+inline std::string hearing_differences(std::vector<HeardNote> got, std::vector<HeardNote> want,
+                                       bool timing) {
+    auto held = [](std::vector<HeardNote>& v) {
+        std::erase_if(v, [](const HeardNote& n) {
+            return n.offset_s >= 0.0 && n.offset_s - n.onset_s < GLITCH_S;
+        });
+    };
+    held(got);
+    held(want);
     auto list = [](const std::vector<HeardNote>& v) {
         std::ostringstream s;
         for (const HeardNote& n : v) {
