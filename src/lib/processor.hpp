@@ -1,8 +1,8 @@
 #pragma once
 // Processor: one per plug-in instance. Owns the two pitch trackers, the decimator that feeds
 // them at rates above 50 kHz, the hop being gathered and the MIDI output state; shares the
-// ParameterSet and the MeterState. The host layer serialises
-// initialize(), reset() and process() with its own lock, so these fields need none.
+// ParameterSet and the MeterState. The host layer serialises initialize(), reset() and
+// process() with its own lock, so these fields need none.
 
 #include "dsp/half_band_decimator.hpp"
 #include "dsp/pitch_tracker.hpp"
