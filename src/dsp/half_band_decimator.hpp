@@ -9,11 +9,11 @@
 //     y = 1/2 x[n-3] + 9/32 (x[n-2] + x[n-4]) - 1/32 (x[n] + x[n-6])
 //     H(w) = e^(-3iw) (1/2 + 9/16 cos w - 1/16 cos 3w)
 // Linear phase (a delay of 3 input samples per stage, 3 (2^k - 1) host samples in all: under
-// 0.12 ms at any rate, far below a 10.7 ms hop, so note times need no correction and the
+// 0.12 ms at any rate, far below a hop of 10.2 ms or more, so note times need no correction and the
 // reported latency stays 0), unit gain at DC, a fourth-order zero at the input's Nyquist
 // frequency. At the last stage's 88.2 or 96 kHz input it is flat to 0.03 dB up to 5 kHz (where
-// a voice's level lies), -0.7 dB at 12 kHz, and what folds back onto the band up to 5 kHz is
-// held at -50 dB or less (-100 dB at 1.2 kHz, the Melody ceiling); earlier stages see the band
+// a voice's level lies), -0.5 to -0.7 dB at 12 kHz, and what folds back onto the band up to 5 kHz
+// is held at -50 dB or less (-100 dB at 1.2 kHz, the Melody ceiling); earlier stages see the band
 // lower in their range and do better still. Against the same tone sampled at the decimated
 // rate, the tracker's pitch agrees within 0.35 cents and its level within 0.06 dB, for sines
 // and for tones with 16 harmonics up to 17 kHz. The 3-tap half-band (1/4, 1/2, 1/4) misses by
