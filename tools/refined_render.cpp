@@ -18,7 +18,8 @@ struct TraceRecorder {
         auto* self = static_cast<TraceRecorder*>(context);
         self->hops.push_back({hop.level_db, hop.pitch, hop.confidence});
         if (self->frame_size == 0) {
-            self->frame_size = self->processor->tracker(hop.mode)->frame_size();
+            self->frame_size = self->processor->tracker(hop.mode)->frame_size()
+                               << self->processor->decimation_stages();
         }
     }
 };
@@ -99,8 +100,9 @@ bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint
     const lib::ParameterSet& p = *processor.params();
     trace = TakeTrace{};
     trace.sample_rate = out.sample_rate;
-    trace.hop_size = dsp::HOP_SIZE;
-    trace.frame_size = recorder.frame_size != 0 ? recorder.frame_size : dsp::HOP_SIZE * 4;
+    // In host samples: at rates above 50 kHz an analysed sample stands for 2^k of them.
+    trace.hop_size = dsp::HOP_SIZE << processor.decimation_stages();
+    trace.frame_size = recorder.frame_size != 0 ? recorder.frame_size : trace.hop_size * 4;
     trace.gate_db = p[lib::ParamIndex::Gate].value_f();
     // The engine's own rule for holding a sounding note.
     trace.hold_confidence = std::max(p[lib::ParamIndex::Conf].value_f() - 0.2f, 0.15f);

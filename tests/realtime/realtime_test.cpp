@@ -31,7 +31,6 @@ using realtime_test::audio_thread_counts;
 using realtime_test::AudioThreadCounts;
 using realtime_test::AudioThreadGuard;
 
-constexpr double RATE = 48000.0;
 constexpr std::array<std::uint32_t, 10> BLOCKS = {32,  64,  128,  256,  441,
                                                   512, 513, 1024, 2048, 4096};
 constexpr std::uint32_t MAX_BLOCK = 4096;
@@ -108,26 +107,32 @@ TEST(AudioThreadCounter, SeesAllocationsAndLocks) {
     EXPECT_EQ(d.locks, 1u);
 }
 
-/// One face's run: the seeds of its hummed signal and of its automation schedule.
+/// One face's run: the seeds of its hummed signal and of its automation schedule, and the
+/// rate (above 50 kHz the input is decimated on the audio thread as well).
 struct RealtimeRun {
     Face face;
     std::uint32_t signal_seed;
     std::uint32_t schedule_seed;
+    double rate;
 };
 
-const std::array<RealtimeRun, 2> RUNS = {{{FACES[0], 21, 4}, {FACES[1], 22, 6}}};
+const std::array<RealtimeRun, 4> RUNS = {{{FACES[0], 21, 4, 48000.0},
+                                          {FACES[1], 22, 6, 48000.0},
+                                          {FACES[0], 23, 8, 192000.0},
+                                          {FACES[1], 24, 10, 96000.0}}};
 
 class RealtimeSafety : public ::testing::TestWithParam<RealtimeRun> {};
 
 TEST_P(RealtimeSafety, ProcessAndReset) {
     const double seconds = simulated_seconds();
     const std::unique_ptr<FaceDriver> face = GetParam().face.make();
-    ASSERT_TRUE(face->activate(RATE, MAX_BLOCK, 2));
+    const double rate = GetParam().rate;
+    ASSERT_TRUE(face->activate(rate, MAX_BLOCK, 2));
     tests::AudioBuffers buffers(2, MAX_BLOCK);
-    HumSource source(RATE, GetParam().signal_seed);
+    HumSource source(rate, GetParam().signal_seed);
     HumSource rng(1.0, GetParam().schedule_seed);
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
-    const auto total = static_cast<std::uint64_t>(seconds * RATE);
+    const auto total = static_cast<std::uint64_t>(seconds * rate);
 
     std::uint64_t zero_blocks = 0, flushes = 0;
     const auto count_events = [&] {
@@ -201,7 +206,9 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
 }
 
 std::string run_name(const ::testing::TestParamInfo<RealtimeRun>& run) {
-    return run.param.face.name;
+    const std::string name = run.param.face.name;
+    return run.param.rate == 48000.0 ? name
+                                     : name + std::to_string(static_cast<int>(run.param.rate));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, RealtimeSafety, ::testing::ValuesIn(RUNS), run_name);
