@@ -24,6 +24,8 @@ TEST_PACKAGES=(
     fluidsynth fluid-soundfont-gm
     # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
     jackd2
+    # The module load and unload test checks with valgrind that nothing is left behind.
+    valgrind
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev wine64
