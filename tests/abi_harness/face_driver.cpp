@@ -46,6 +46,25 @@ public:
         const host::HostParam& hp = host::host_param(param);
         in_.add(clap::test::param_value(hp.id, normalized * hp.clap_max(), time));
     }
+    bool send_note(int channel, int key, int velocity, std::uint32_t time, bool as_midi) override {
+        if (as_midi) {
+            clap::clap_event_midi e{};
+            e.header = {sizeof(e), time, clap::CLAP_CORE_EVENT_SPACE_ID, clap::CLAP_EVENT_MIDI, 0};
+            e.data[0] = static_cast<std::uint8_t>((velocity > 0 ? 0x90 : 0x80) | (channel & 0x0F));
+            e.data[1] = static_cast<std::uint8_t>(key & 0x7F);
+            e.data[2] = static_cast<std::uint8_t>(velocity & 0x7F);
+            return in_.add(e);
+        }
+        clap::clap_event_note e{};
+        const std::uint16_t type =
+            velocity > 0 ? clap::CLAP_EVENT_NOTE_ON : clap::CLAP_EVENT_NOTE_OFF;
+        e.header = {sizeof(e), time, clap::CLAP_CORE_EVENT_SPACE_ID, type, 0};
+        e.note_id = -1;
+        e.channel = static_cast<std::int16_t>(channel);
+        e.key = static_cast<std::int16_t>(key);
+        e.velocity = velocity / 127.0;
+        return in_.add(e);
+    }
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool,
                     InputLists lists) override {
         out_.clear();
@@ -98,6 +117,7 @@ private:
             h.kind =
                 e.type == clap::CLAP_EVENT_NOTE_ON ? HostEventKind::NoteOn : HostEventKind::NoteOff;
             const auto* note = out.as<clap::clap_event_note>(i);
+            h.channel = note->channel;
             h.key = note->key;
             const auto v = static_cast<float>(note->velocity);
             h.velocity = h.kind == HostEventKind::NoteOn ? lib::note_on_velocity(v)
@@ -106,8 +126,10 @@ private:
             h.as_midi = true;
             const std::uint8_t* midi = out.as<clap::clap_event_midi>(i)->data;
             const int status = midi[0] & 0xF0;
+            h.channel = midi[0] & 0x0F;
             if (status == 0x90 || status == 0x80) {
-                h.kind = status == 0x90 ? HostEventKind::NoteOn : HostEventKind::NoteOff;
+                h.kind =
+                    status == 0x90 && midi[2] > 0 ? HostEventKind::NoteOn : HostEventKind::NoteOff;
                 h.key = midi[1];
                 h.velocity = midi[2];
             } else if (status == 0xE0) {
@@ -138,6 +160,7 @@ public:
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         changes_.add(host::host_param(param).id, static_cast<int32>(time), normalized);
     }
+    bool send_note(int, int, int, std::uint32_t, bool) override { return false; }
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool silent,
                     InputLists lists) override {
         events_.clear();
@@ -192,10 +215,12 @@ private:
         h.time = static_cast<std::uint32_t>(e.sampleOffset);
         if (e.type == Vst::Event::kNoteOnEvent) {
             h.kind = HostEventKind::NoteOn;
+            h.channel = e.noteOn.channel;
             h.key = e.noteOn.pitch;
             h.velocity = lib::note_on_velocity(e.noteOn.velocity);
         } else if (e.type == Vst::Event::kNoteOffEvent) {
             h.kind = HostEventKind::NoteOff;
+            h.channel = e.noteOff.channel;
             h.key = e.noteOff.pitch;
             h.velocity = lib::note_off_velocity(e.noteOff.velocity);
         } else if (e.type == Vst::Event::kLegacyMIDICCOutEvent &&

@@ -1,8 +1,9 @@
 // Real-time safety through both faces: minutes of simulated audio (a hummed melody, so notes
 // and bends flow) with host automation, pitch bend on, octave and mode switches, pass-through
-// toggles, changing block sizes and resets, every processing call and reset under the audio
-// thread's counter. The only lock allowed is the processor's own spin lock, which is no
-// pthread call, so both counts must stay at zero.
+// toggles, changing block sizes and resets, and (CLAP) the host's notes for the note input
+// passed through, bursts that overflow the thru queue among them; every processing call and
+// reset under the audio thread's counter. The only lock allowed is the processor's own spin lock,
+// which is no pthread call, so both counts must stay at zero.
 //
 // HUMMERLIN_REALTIME_SECONDS sets the simulated audio per face (default 180).
 
@@ -10,6 +11,7 @@
 #include "audio_thread_guard.hpp"
 #include "face_driver.hpp"
 #include "hum_source.hpp"
+#include "thru_traffic.hpp"
 
 #include "host/param_table.hpp"
 
@@ -75,11 +77,12 @@ bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
 }
 
 void print_figures(const char* face, double seconds, std::uint64_t blocks, std::uint64_t notes,
-                   std::uint64_t bends, const AudioThreadCounts& c) {
-    std::printf("%s: %.0f s of audio in %llu blocks, %llu note events, %llu bends; on the audio "
-                "thread: %llu allocations, %llu frees, %llu locks\n",
+                   std::uint64_t bends, std::uint64_t thru, const AudioThreadCounts& c) {
+    std::printf("%s: %.0f s of audio in %llu blocks, %llu note events, %llu bends, %llu passed "
+                "through; on the audio thread: %llu allocations, %llu frees, %llu locks\n",
                 face, seconds, static_cast<unsigned long long>(blocks),
                 static_cast<unsigned long long>(notes), static_cast<unsigned long long>(bends),
+                static_cast<unsigned long long>(thru),
                 static_cast<unsigned long long>(c.allocations),
                 static_cast<unsigned long long>(c.frees), static_cast<unsigned long long>(c.locks));
 }
@@ -120,6 +123,8 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     tests::AudioBuffers buffers(2, MAX_BLOCK);
     HumSource source(RATE, GetParam().signal_seed);
     HumSource rng(1.0, GetParam().schedule_seed);
+    ThruTraffic thru(GetParam().schedule_seed, 700);
+    ThruLedger passed;
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
     const auto total = static_cast<std::uint64_t>(seconds * RATE);
 
@@ -134,6 +139,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         if (blocks == 0) { // pitch bend on from the start
             face->automate(ParamIndex::Bend, 1.0);
         }
+        thru.send(*face, n);
         {
             AudioThreadGuard guard;
             face->run(buffers, n);
@@ -143,20 +149,27 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
             }
         }
         for (std::size_t i = 0; i < face->event_count(); ++i) {
-            const HostEventKind kind = face->event(i).kind;
-            notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
-            bends += kind == HostEventKind::Bend;
+            const HostEvent e = face->event(i);
+            if (passed.take(e)) {
+                continue;
+            }
+            notes += e.kind == HostEventKind::NoteOn || e.kind == HostEventKind::NoteOff;
+            bends += e.kind == HostEventKind::Bend;
         }
         samples += n;
         ++blocks;
     }
     const AudioThreadCounts d = audio_thread_counts() - before;
-    print_figures(face->name(), seconds, blocks, notes, bends, d);
+    print_figures(face->name(), seconds, blocks, notes, bends, passed.ons + passed.offs, d);
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
     EXPECT_GT(notes, 100u);
     EXPECT_GT(bends, 100u);
+    if (thru.sent() > 0) { // a face with a note input
+        EXPECT_GT(passed.ons, 1000u);
+        EXPECT_EQ(passed.violations, 0u);
+    }
     face->stop();
 }
 
