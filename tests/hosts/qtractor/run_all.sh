@@ -56,7 +56,9 @@ sleep 6
 python3 "$W/setup_conf.py" $XDG_CONFIG_HOME/rncbc.org/Qtractor.conf $QTR/run/messages.log
 
 python3 "$W/make_tones.py" $QTR/sess/tones.wav
-python3 "$W/make_session.py" $QTR/sess/hum.qtr $QTR/sess/tones.wav $QTR/plugin/Hummerlin.clap
+python3 "$W/make_thru_clip.py" $QTR/sess/thru.mid
+python3 "$W/make_session.py" $QTR/sess/hum.qtr $QTR/sess/tones.wav $QTR/plugin/Hummerlin.clap - - \
+    $QTR/sess/thru.mid
 
 echo "=== pass1 (Octave 0)"
 "$W/run_session.sh" pass1 $QTR/sess/hum.qtr 4.0
