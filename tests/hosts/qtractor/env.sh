@@ -20,3 +20,20 @@ open_plugin_menu() {
     sleep 3
     xdotool mousemove 184 311 click 3
 }
+
+# Clicks the entry at height $2 of that menu and waits for the plug-in's window ("Hummerlin -
+# Hum..."), whose id it prints; prints nothing, and stops Qtractor $1, when none opens.
+open_plugin_window() {
+    xdotool mousemove 244 $2 click 1
+    local id=""
+    for i in $(seq 20); do
+        id=$(xwininfo -root -children | awk '/"Hummerlin - Hum/ {print $1; exit}'); [ -n "$id" ] && break; sleep 0.5
+    done
+    [ -n "$id" ] || "$(dirname "${BASH_SOURCE[0]}")/stop_qtractor.sh" $1 >&2
+    echo $id
+}
+
+# The upper-left corner of window $1 on the screen: "x y".
+window_origin() {
+    xwininfo -id $1 | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}

@@ -9,15 +9,11 @@ W="$(cd "$(dirname "$0")" && pwd)"
 tag=$1; sess=$2; R=$QTR/run
 open_plugin_menu $tag "$sess"
 sleep 1.5
-xdotool mousemove 244 596 click 1          # "Edit"
-ed=""
-for i in $(seq 20); do
-  ed=$(xwininfo -root -children | awk '/"Hummerlin - Hum/ {print $1; exit}'); [ -n "$ed" ] && break; sleep 0.5
-done
-[ -n "$ed" ] || { echo "no editor window"; "$W/stop_qtractor.sh" $tag; exit 1; }
+ed=$(open_plugin_window $tag 596)          # "Edit"
+[ -n "$ed" ] || { echo "no editor window"; exit 1; }
 sleep 2
 xwininfo -id $ed | grep -E "Absolute|Width|Height"
-read ex ey < <(xwininfo -id $ed | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+read ex ey < <(window_origin $ed)
 xwd -id $ed -silent | convert xwd:- $R/$tag-editor-idle.png
 xwd -root -silent | convert xwd:- $R/$tag-root.png
 convert $R/$tag-root.png $R/$tag-editor-idle.png -geometry +$ex+$ey -composite -crop 1024x788+0+0 $R/$tag-composite.png

@@ -11,14 +11,10 @@ open_plugin_menu $tag "$sess"
 sleep 1.5
 popup=$(xwininfo -root -children | awk '/"Qtractor": \("qtractor"/ {print $1; exit}')
 [ -n "$popup" ] && xwd -id $popup -silent | convert xwd:- $R/$tag-menu.png
-xdotool mousemove 244 573 click 1          # "Properties..."
-form=""
-for i in $(seq 20); do
-  form=$(xwininfo -root -children | awk '/"Hummerlin - Hum/ {print $1; exit}'); [ -n "$form" ] && break; sleep 0.5
-done
-[ -n "$form" ] || { echo "no plug-in form"; "$W/stop_qtractor.sh" $tag; exit 1; }
+form=$(open_plugin_window $tag 573)        # "Properties..."
+[ -n "$form" ] || { echo "no plug-in form"; exit 1; }
 sleep 1
-read fx fy < <(xwininfo -id $form | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+read fx fy < <(window_origin $form)
 xwd -id $form -silent | convert xwd:- $R/$tag-form-before.png
 xdotool mousemove $((fx + 365)) $((fy + 194)) click 1   # Octave spin box, up arrow
 sleep 1
