@@ -1,10 +1,11 @@
 // Real-time safety through both faces: minutes of simulated audio (a hummed melody, so notes
 // and bends flow) with host automation, pitch bend on, octave and mode switches, pass-through
-// toggles, changing block sizes and resets. Every call a host may make on its audio thread is
-// under the audio thread's counter: blocks of audio, 0-sample blocks and flushes carrying
-// automation, resets, stopping and starting processing, and the tail query. The only lock
-// allowed is the processor's own spin lock, which is no pthread call, so both counts must stay
-// at zero.
+// toggles, changing block sizes and resets, and (CLAP) the host's notes for the note input
+// passed through, bursts that overflow the thru queue among them. Every call a host may make on
+// its audio thread is under the audio thread's counter: blocks of audio, 0-sample blocks and
+// flushes carrying automation, resets, stopping and starting processing, and the tail query.
+// The only lock allowed is the processor's own spin lock, which is no pthread call, so both
+// counts must stay at zero.
 //
 // HUMMERLIN_REALTIME_SECONDS sets the simulated audio per face (default 180).
 
@@ -12,6 +13,7 @@
 #include "audio_thread_guard.hpp"
 #include "face_driver.hpp"
 #include "hum_source.hpp"
+#include "thru_traffic.hpp"
 
 #include "host/param_table.hpp"
 
@@ -77,14 +79,14 @@ bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
 
 void print_figures(const char* face, double seconds, std::uint64_t blocks,
                    std::uint64_t zero_blocks, std::uint64_t flushes, std::uint64_t notes,
-                   std::uint64_t bends, const AudioThreadCounts& c) {
+                   std::uint64_t bends, std::uint64_t thru, const AudioThreadCounts& c) {
     std::printf("%s: %.0f s of audio in %llu blocks, %llu 0-sample blocks and %llu flushes, "
-                "%llu note events, %llu bends; on the audio thread: %llu allocations, %llu "
-                "frees, %llu locks\n",
+                "%llu note events, %llu bends, %llu passed through; on the audio thread: %llu "
+                "allocations, %llu frees, %llu locks\n",
                 face, seconds, static_cast<unsigned long long>(blocks),
                 static_cast<unsigned long long>(zero_blocks),
                 static_cast<unsigned long long>(flushes), static_cast<unsigned long long>(notes),
-                static_cast<unsigned long long>(bends),
+                static_cast<unsigned long long>(bends), static_cast<unsigned long long>(thru),
                 static_cast<unsigned long long>(c.allocations),
                 static_cast<unsigned long long>(c.frees), static_cast<unsigned long long>(c.locks));
 }
@@ -131,15 +133,20 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     tests::AudioBuffers buffers(2, MAX_BLOCK);
     HumSource source(rate, GetParam().signal_seed);
     HumSource rng(1.0, GetParam().schedule_seed);
+    ThruTraffic thru(GetParam().schedule_seed, 700);
+    ThruLedger passed;
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
     const auto total = static_cast<std::uint64_t>(seconds * rate);
 
     std::uint64_t zero_blocks = 0, flushes = 0;
     const auto count_events = [&] {
         for (std::size_t i = 0; i < face->event_count(); ++i) {
-            const HostEventKind kind = face->event(i).kind;
-            notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
-            bends += kind == HostEventKind::Bend;
+            const HostEvent e = face->event(i);
+            if (passed.take(e)) {
+                continue;
+            }
+            notes += e.kind == HostEventKind::NoteOn || e.kind == HostEventKind::NoteOff;
+            bends += e.kind == HostEventKind::Bend;
         }
     };
     // A value for any parameter but bend, which stays on; "bass" among them, so a mode switch
@@ -161,6 +168,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         if (blocks == 0) { // pitch bend on from the start
             face->automate(ParamIndex::Bend, 1.0);
         }
+        thru.send(*face, n);
         {
             AudioThreadGuard guard;
             face->run(buffers, n);
@@ -196,12 +204,17 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         ++blocks;
     }
     const AudioThreadCounts d = audio_thread_counts() - before;
-    print_figures(face->name(), seconds, blocks, zero_blocks, flushes, notes, bends, d);
+    print_figures(face->name(), seconds, blocks, zero_blocks, flushes, notes, bends,
+                  passed.ons + passed.offs, d);
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
     EXPECT_GT(notes, 100u);
     EXPECT_GT(bends, 100u);
+    if (thru.sent() > 0) { // a face with a note input
+        EXPECT_GT(passed.ons, 1000u);
+        EXPECT_EQ(passed.violations, 0u);
+    }
     face->stop();
 }
 
