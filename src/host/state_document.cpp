@@ -281,7 +281,8 @@ std::optional<std::string> build_state_document(const lib::ParameterSet& params)
     }
 }
 
-bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
+bool apply_state_document(lib::ParameterSet& params, std::string_view bytes,
+                          StateLoadNotes* notes) {
     if (bytes.size() > MAX_STATE_BYTES) {
         return false;
     }
@@ -303,6 +304,7 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
 
         // Validate everything before changing anything.
         std::vector<PlainUpdate> updates;
+        StateLoadNotes found;
         for (auto it = param_values->begin(); it != param_values->end(); ++it) {
             const std::string& id = it.key();
             const auto read = read_value_object(it.value());
@@ -315,9 +317,12 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
                 continue; // unknown id or a value of another kind: skipped
             }
             // A value the parameter cannot hold would be heard while the host shows another.
-            updates.push_back({static_cast<std::size_t>(index),
-                               lib::limit_plain(lib::PARAM_SPECS[static_cast<std::size_t>(index)],
-                                                read->second)});
+            const lib::ParamSpec& spec = lib::PARAM_SPECS[static_cast<std::size_t>(index)];
+            const double plain = lib::limit_plain(spec, read->second);
+            if (plain != read->second) {
+                found.limited.push_back(spec.id);
+            }
+            updates.push_back({static_cast<std::size_t>(index), plain});
         }
         std::optional<lib::EditorSize> size;
         for (auto it = fields->begin(); it != fields->end(); ++it) {
@@ -328,13 +333,19 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
                 size = read_editor_size(it.value().get<std::string>());
             }
         }
+        if (size && !lib::is_usable_editor_size(*size)) {
+            found.unusable_size = size;
+            size = lib::EditorState::DEFAULT_SIZE;
+        }
 
         for (const PlainUpdate& u : updates) {
             params.at(u.index).set_plain(u.plain);
         }
         if (size) {
-            params.editor_state()->set_size(
-                lib::is_usable_editor_size(*size) ? *size : lib::EditorState::DEFAULT_SIZE);
+            params.editor_state()->set_size(*size);
+        }
+        if (notes != nullptr) {
+            *notes = std::move(found);
         }
         return true;
     } catch (const std::exception&) {

@@ -217,6 +217,22 @@ TEST(StateDocument, InvalidDocumentsChangeNothing) {
     }
 }
 
+TEST(StateDocument, ALoadSaysWhatItDidNotTakeAsStored) {
+    lib::ParameterSet params;
+    StateLoadNotes notes;
+    ASSERT_TRUE(apply_state_document(
+        params,
+        with_params(R"({"octave":{"i32":40},"conf":{"f32":0.5},"gate":{"f32":0}})",
+                    R"({"editor-state-2":"{\"size\":[65535,65535]}"})"),
+        &notes));
+    EXPECT_EQ(notes.limited, (std::vector<std::string_view>{"gate", "octave"}));
+    EXPECT_EQ(notes.unusable_size, (lib::EditorSize{65535, 65535}));
+
+    ASSERT_TRUE(apply_state_document(params, DEFAULT_DOCUMENT, &notes));
+    EXPECT_TRUE(notes.limited.empty());
+    EXPECT_FALSE(notes.unusable_size);
+}
+
 // A size no window can sensibly have (0 x 0 cannot be embedded, 65535 x 65535 crashes a GL
 // driver) comes back as the default; the rest of the document still applies.
 TEST(StateDocument, EditorSizesOutsideTheUsableRangeBecomeTheDefault) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -37,6 +38,20 @@ void install_signal_handlers() {
     action.sa_flags = 0; // no SA_RESTART: poll() returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr); // the terminal closed: leave as cleanly as on SIGTERM
+}
+
+std::string signal_name(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
+    }
 }
 
 void say(const std::string& line) {
@@ -84,6 +99,32 @@ void make_connections(LiveEngine& engine, const LiveOptions& options) {
             say("MIDI output " + midi + " connected to " + joined(done));
         }
     }
+}
+
+// Ends a sounding note (when the engine still runs) and saves the settings: the last steps of
+// every way out.
+void finish(LiveEngine& engine, SettingsKeeper& keeper, bool stop_engine) {
+    if (stop_engine && !engine.stop(std::chrono::milliseconds(1000))) {
+        say("the JACK server did not run a last cycle; a sounding note may not have ended");
+    }
+    if (const std::string problem = keeper.flush(); !problem.empty()) {
+        say(problem);
+    }
+    if (const std::uint64_t xruns = engine.xrun_count(); xruns > 1) {
+        say(std::to_string(xruns) + " xruns in all");
+    }
+}
+
+// What the X connection's loss needs to leave cleanly; set while the window exists.
+LiveEngine* running_engine = nullptr;
+SettingsKeeper* running_keeper = nullptr;
+
+void on_display_lost() {
+    say("the connection to the X display was lost; leaving");
+    if (running_engine != nullptr && running_keeper != nullptr) {
+        finish(*running_engine, *running_keeper, !running_engine->server_gone());
+    }
+    std::_Exit(EXIT_SERVER); // Xlib cannot go on, nor can the window be closed
 }
 
 int list_ports() {
@@ -170,16 +211,21 @@ int run(const std::vector<std::string_view>& args) {
     install_signal_handlers();
 
     std::string error;
-    const auto engine = LiveEngine::open(error);
+    // A signal while connecting makes the connection fail like a missing server: it is
+    // reported as what it is.
+    const auto engine = quit_signal != 0 ? nullptr : LiveEngine::open(error);
+    if (quit_signal != 0) {
+        say("stopped by " + signal_name(quit_signal) + " while connecting to the JACK server");
+        return EXIT_LIVE_OK;
+    }
     if (!engine) {
         say(error);
         return EXIT_SERVER;
     }
     lib::ParameterSet& params = engine->params();
     const std::string path = settings_path();
-    std::string report;
-    load_settings(path, params, report);
-    if (!report.empty()) {
+    const SettingsStart start = load_settings(path, params, options.reset);
+    for (const std::string& report : start.reports) {
         say(report);
     }
     // As a host applies a typed-in value; the result is saved like any other change.
@@ -187,7 +233,7 @@ int run(const std::vector<std::string_view>& args) {
         lib::Parameter& param = params.at(setting.index);
         param.set_normalized(lib::normalize(param.spec(), setting.plain));
     }
-    SettingsKeeper keeper(path, params);
+    SettingsKeeper keeper(start.can_save ? path : std::string(), params);
     if (!options.settings.empty()) {
         if (const std::string problem = keeper.flush(); !problem.empty()) {
             say(problem);
@@ -205,8 +251,10 @@ int run(const std::vector<std::string_view>& args) {
 
     std::unique_ptr<LiveWindow> window;
     if (!options.no_gui) {
+        running_engine = engine.get();
+        running_keeper = &keeper;
         window = LiveWindow::open(engine->core().processor().params(),
-                                  engine->core().processor().meter(), error);
+                                  engine->core().processor().meter(), &on_display_lost, error);
         if (!window) {
             say(error + "; running without the window (stop with Ctrl+C)");
         }
@@ -217,12 +265,9 @@ int run(const std::vector<std::string_view>& args) {
         say("the JACK server did not run a last cycle; a sounding note may not have ended");
     }
     window.reset();
-    if (const std::string problem = keeper.flush(); !problem.empty()) {
-        say(problem);
-    }
-    if (const std::uint64_t xruns = engine->xrun_count(); xruns > 1) {
-        say(std::to_string(xruns) + " xruns in all");
-    }
+    finish(*engine, keeper, /*stop_engine=*/false);
+    running_engine = nullptr;
+    running_keeper = nullptr;
     return code;
 }
 
