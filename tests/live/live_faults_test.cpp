@@ -66,6 +66,28 @@ TEST(LiveFaults, SigtermOrSighupUnderASoundingNoteSendsItsNoteOffAndSavesBeforeL
     }
 }
 
+// Started under nohup, the program inherits SIGHUP ignored and keeps it so: it outlives the
+// terminal as asked.
+TEST(LiveFaults, AnIgnoredSighupStaysIgnored) {
+    TempDir dir;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction(SIGHUP, &ignore, &before); // inherited by the program started next
+    LiveSession s(dir);
+    sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    s.program->signal(SIGHUP);
+    // A handled SIGHUP takes the client off the server within a period or two.
+    jack_client_t* c = s.player->client();
+    EXPECT_FALSE(
+        wait_for([&] { return jack_port_by_name(c, "Hummerlin:audio_in") == nullptr; }, 500))
+        << s.program->err();
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+}
+
 TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport) {
     TempDir dir;
     LiveSession s(dir);

@@ -38,7 +38,11 @@ void install_signal_handlers() {
     action.sa_flags = 0; // no SA_RESTART: poll() returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr); // the terminal closed: leave as cleanly as on SIGTERM
+    // The terminal closed: leave as cleanly as on SIGTERM, unless started to outlive it (nohup).
+    struct sigaction inherited {};
+    if (sigaction(SIGHUP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 std::string signal_name(int signal) {
