@@ -105,12 +105,14 @@ void make_connections(LiveEngine& engine, const LiveOptions& options) {
     }
 }
 
-// Ends a sounding note (when the engine still runs) and saves the settings: the last steps of
-// every way out.
-void finish(LiveEngine& engine, SettingsKeeper& keeper, bool stop_engine) {
-    if (stop_engine && !engine.stop(std::chrono::milliseconds(1000))) {
+// The last steps of every way out: end a sounding note, then save the settings.
+void end_note(LiveEngine& engine) {
+    if (!engine.stop(std::chrono::milliseconds(1000))) {
         say("the JACK server did not run a last cycle; a sounding note may not have ended");
     }
+}
+
+void save_and_report(LiveEngine& engine, SettingsKeeper& keeper) {
     if (const std::string problem = keeper.flush(); !problem.empty()) {
         say(problem);
     }
@@ -126,7 +128,10 @@ SettingsKeeper* running_keeper = nullptr;
 void on_display_lost() {
     say("the connection to the X display was lost; leaving");
     if (running_engine != nullptr && running_keeper != nullptr) {
-        finish(*running_engine, *running_keeper, !running_engine->server_gone());
+        if (!running_engine->server_gone()) {
+            end_note(*running_engine);
+        }
+        save_and_report(*running_engine, *running_keeper);
     }
     std::_Exit(EXIT_SERVER); // Xlib cannot go on, nor can the window be closed
 }
@@ -217,7 +222,10 @@ int run(const std::vector<std::string_view>& args) {
     std::string error;
     // A signal while connecting makes the connection fail like a missing server: it is
     // reported as what it is.
-    const auto engine = quit_signal != 0 ? nullptr : LiveEngine::open(error);
+    std::unique_ptr<LiveEngine> engine;
+    if (quit_signal == 0) {
+        engine = LiveEngine::open(error);
+    }
     if (quit_signal != 0) {
         say("stopped by " + signal_name(quit_signal) + " while connecting to the JACK server");
         return EXIT_LIVE_OK;
@@ -265,11 +273,11 @@ int run(const std::vector<std::string_view>& args) {
     }
 
     const int code = run_loop(*engine, window.get(), keeper);
-    if (code == EXIT_LIVE_OK && !engine->stop(std::chrono::milliseconds(1000))) {
-        say("the JACK server did not run a last cycle; a sounding note may not have ended");
+    if (code == EXIT_LIVE_OK) {
+        end_note(*engine);
     }
     window.reset();
-    finish(*engine, keeper, /*stop_engine=*/false);
+    save_and_report(*engine, keeper);
     running_engine = nullptr;
     running_keeper = nullptr;
     return code;
