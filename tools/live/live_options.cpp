@@ -102,8 +102,8 @@ Options:
 Settings are kept in $XDG_CONFIG_HOME/hummerlin/live.json (~/.config/hummerlin/live.json);
 a file that cannot be read is kept aside as live.json.bad and the defaults are used. A start
 that loads settings other than the defaults says which.
-Closing the window, Ctrl+C, SIGTERM, SIGHUP (the terminal closed) or losing the X display end a
-sounding note and save the settings before the program leaves.
+Closing the window, Ctrl+C, SIGTERM, SIGHUP (the terminal closed; not under nohup) or losing
+the X display end a sounding note and save the settings before the program leaves.
 
 Parameters:
 )";
