@@ -118,10 +118,17 @@ bool JackTestServer::running(std::string& why) const {
     return ready_;
 }
 
+void JackTestServer::freeze(bool frozen) const {
+    if (pid_ > 0) {
+        ::kill(pid_, frozen ? SIGSTOP : SIGCONT);
+    }
+}
+
 bool JackTestServer::stop() {
     if (pid_ <= 0) {
         return true;
     }
+    ::kill(pid_, SIGCONT); // a frozen server would not act on the request to stop
     ::kill(pid_, SIGTERM);
     int status = 0;
     if (!reap(pid_, 5000, status)) {

@@ -20,6 +20,9 @@ public:
     /// True once a client could connect; `why` says otherwise.
     bool running(std::string& why) const;
     const std::string& name() const noexcept { return name_; }
+    /// Stops (SIGSTOP) or resumes the server: a frozen one takes connections and never
+    /// answers, as a hung server does.
+    void freeze(bool frozen) const;
     /// Stops the server now (SIGTERM, then SIGKILL); true when it exited.
     bool stop();
 
