@@ -30,6 +30,11 @@ function(hummerlin_self_contained target)
             -static-libstdc++ -static-libgcc
             -Wl,--exclude-libs,libstdc++.a:libsupc++.a:libgcc.a:libgcc_eh.a -Wl,--gc-sections
             -Wl,--as-needed $<$<CONFIG:Release>:-s>)
+        # A module gives its runtime's static memory back when it is unloaded.
+        get_target_property(_type ${target} TYPE)
+        if(_type STREQUAL "MODULE_LIBRARY")
+            target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/compat/static_runtime_unload.cpp)
+        endif()
         if("older_glibc" IN_LIST ARGN)
             target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/compat/glibc_compat.c)
             target_link_libraries(${target} PRIVATE

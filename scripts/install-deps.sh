@@ -24,6 +24,12 @@ TEST_PACKAGES=(
     fluidsynth fluid-soundfont-gm
     # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
     jackd2
+    # The module load and unload test checks with valgrind that nothing is left behind.
+    valgrind
+    # Qtractor, the CLAP host the qtractor test runs headless: its GUI driven with xdotool and
+    # captured with xwd and ImageMagick, its ALSA sequencer stood in for by a shim built
+    # against libasound's headers; Python writes its session and reads what it recorded.
+    qtractor xdotool x11-apps x11-utils imagemagick libasound2-dev python3
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev wine64

@@ -1,5 +1,7 @@
 #include "editor/editor.hpp"
 
+#include "editor/screen_limit.hpp"
+
 #include <cmath>
 
 namespace hummerlin::editor {
@@ -9,6 +11,26 @@ Editor::Editor(std::shared_ptr<const lib::ParameterSet> params,
                std::shared_ptr<lib::EditorState> editor_state)
     : params_(std::move(params)), meter_(std::move(meter)),
       editor_state_(editor_state ? std::move(editor_state) : std::make_shared<lib::EditorState>()) {
+}
+
+lib::EditorSize Editor::size() const noexcept {
+    constexpr lib::EditorSize fallback = lib::EditorState::DEFAULT_SIZE;
+    const lib::EditorSize saved = editor_state_->size();
+    if (saved == fallback) {
+        return saved; // always allowed: no need to ask the display
+    }
+    if (!lib::is_usable_editor_size(saved)) {
+        return fallback;
+    }
+    if (!screen_asked_) {
+        screen_ = screen_limit();
+        screen_asked_ = true;
+    }
+    const PhysicalSize wanted = editor::physical_size(saved, scale_factor_);
+    if (screen_ && (wanted.width > screen_->width || wanted.height > screen_->height)) {
+        return fallback;
+    }
+    return saved;
 }
 
 bool Editor::set_scale_factor(float factor) noexcept {

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace hummerlin::editor {
@@ -34,8 +35,10 @@ public:
            std::shared_ptr<const lib::MeterState> meter,
            std::shared_ptr<lib::EditorState> editor_state);
 
-    /// Window size in logical pixels (the persisted size; this editor never changes it).
-    lib::EditorSize size() const noexcept { return editor_state_->size(); }
+    /// Window size in logical pixels: the persisted size (this editor never changes it), or
+    /// the default when that is outside the usable range or, at the current scale factor,
+    /// larger than the screen.
+    lib::EditorSize size() const noexcept;
 
     /// Physical pixels per logical pixel for the next opening. Refused (false, nothing
     /// stored) while the window is open, and for a factor that is not finite and positive.
@@ -68,6 +71,9 @@ private:
     std::shared_ptr<const lib::MeterState> meter_;
     std::shared_ptr<lib::EditorState> editor_state_;
     float scale_factor_ = 1.0f;
+    // The screen's size, asked for once, when a size other than the default needs checking.
+    mutable bool screen_asked_ = false;
+    mutable std::optional<PhysicalSize> screen_;
     std::span<const char* const> typeface_paths_;
     PanelTexts texts_ = PLUGIN_TEXTS;
 };

@@ -5,6 +5,7 @@
 // repaint timer and on WM_PAINT, asks the owning EditorWindow for a frame.
 
 #include "editor/platform_window.hpp"
+#include "editor/screen_limit.hpp"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -522,6 +523,14 @@ void Win32PlatformWindow::restore_current() {
 std::unique_ptr<PlatformWindow> create_platform_window(std::uintptr_t parent, int width,
                                                        int height) {
     return Win32PlatformWindow::create(reinterpret_cast<HWND>(parent), width, height);
+}
+
+std::optional<PhysicalSize> screen_limit() noexcept {
+    RECT area{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) == FALSE) {
+        return std::nullopt;
+    }
+    return PhysicalSize{area.right - area.left, area.bottom - area.top};
 }
 
 } // namespace hummerlin::editor

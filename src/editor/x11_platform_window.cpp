@@ -4,6 +4,7 @@
 // are trapped rather than left to Xlib's default handler, which would end the host process.
 
 #include "editor/platform_window.hpp"
+#include "editor/screen_limit.hpp"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -406,6 +407,17 @@ void X11PlatformWindow::restore_current() {
 std::unique_ptr<PlatformWindow> create_platform_window(std::uintptr_t parent, int width,
                                                        int height) {
     return X11PlatformWindow::create(static_cast<Window>(parent), width, height);
+}
+
+std::optional<PhysicalSize> screen_limit() noexcept {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    const PhysicalSize size{WidthOfScreen(screen), HeightOfScreen(screen)};
+    XCloseDisplay(display);
+    return size;
 }
 
 } // namespace hummerlin::editor

@@ -1,6 +1,7 @@
 #include "host/state_document.hpp"
 
 #include "host/plugin_identity.hpp"
+#include "lib/param_values.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,27 +23,42 @@ constexpr std::string_view EDITOR_FIELD = "editor-state-2";
 // Parses one JSON value that must fill `text` (white space aside). Fails on a syntax error, on
 // a leading byte-order mark (the parser would skip it, but it is not JSON), on any NUL byte
 // (the parser takes one for the end of the input, so a padded chunk would pass with whatever
-// follows it; JSON has no raw NUL anywhere) and on an object at depth 1 that names a member
-// twice (the parser would keep only the last): any member when `only_key` is empty, otherwise
-// only that one.
-std::optional<Json> parse_strict(std::string_view text, std::string_view only_key = {}) {
+// follows it; JSON has no raw NUL anywhere) and on a member named twice (the parser would keep
+// only the last) where `unique(path, key)` says the key may appear once; `path` holds the keys
+// that lead from the top object to the one holding `key` (objects inside arrays are not asked).
+template <typename Unique> std::optional<Json> parse_strict(std::string_view text, Unique unique) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF" || text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
+    struct Container {
+        bool keyed = false; // an object reached through keys only, from the top
+        std::string key;    // its current member's key
+        std::set<std::string> unique_keys;
+    };
     bool duplicate = false;
-    std::vector<std::set<std::string>> keys_by_depth;
-    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    std::vector<Container> open;
+    std::vector<std::string> path;
+    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
         case Json::parse_event_t::object_start:
-            if (depth == 0) {
-                keys_by_depth.emplace_back();
-            }
+        case Json::parse_event_t::array_start:
+            open.push_back(
+                {event == Json::parse_event_t::object_start && (open.empty() || open.back().keyed),
+                 {},
+                 {}});
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            open.pop_back();
             break;
         case Json::parse_event_t::key:
-            if (depth == 1 && !keys_by_depth.empty()) {
-                const auto& key = parsed.get_ref<const std::string&>();
-                if ((only_key.empty() || key == only_key) &&
-                    !keys_by_depth.back().insert(key).second) {
+            if (Container& c = open.back(); c.keyed) {
+                c.key = parsed.get<std::string>();
+                path.clear();
+                for (std::size_t i = 0; i + 1 < open.size(); ++i) {
+                    path.push_back(open[i].key);
+                }
+                if (unique(path, c.key) && !c.unique_keys.insert(c.key).second) {
                     duplicate = true;
                 }
             }
@@ -57,6 +73,16 @@ std::optional<Json> parse_strict(std::string_view text, std::string_view only_ke
         return std::nullopt;
     }
     return doc;
+}
+
+// In a state document every top-level member, parameter and value kind may appear once.
+bool unique_in_document(const std::vector<std::string>& path, const std::string&) {
+    return path.empty() || (path[0] == "params" && path.size() <= 2);
+}
+
+// In the editor field only "size" is required to appear once; other members are skipped.
+bool unique_in_editor_field(const std::vector<std::string>& path, const std::string& key) {
+    return path.empty() && key == "size";
 }
 
 // Shortest text that reads back to the same f32, in plain decimal notation wherever that
@@ -179,7 +205,7 @@ bool kind_matches(lib::ParamKind param, ValueKind value) {
 
 // The editor size stored in the field's text, or nothing when the text does not hold one.
 std::optional<lib::EditorSize> read_editor_size(const std::string& text) {
-    const auto doc = parse_strict(text, "size");
+    const auto doc = parse_strict(text, &unique_in_editor_field);
     if (!doc || !doc->is_object()) {
         return std::nullopt;
     }
@@ -255,12 +281,13 @@ std::optional<std::string> build_state_document(const lib::ParameterSet& params)
     }
 }
 
-bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
+bool apply_state_document(lib::ParameterSet& params, std::string_view bytes,
+                          StateLoadNotes* notes) {
     if (bytes.size() > MAX_STATE_BYTES) {
         return false;
     }
     try {
-        const auto doc = parse_strict(bytes);
+        const auto doc = parse_strict(bytes, &unique_in_document);
         if (!doc || !doc->is_object()) {
             return false;
         }
@@ -277,6 +304,7 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
 
         // Validate everything before changing anything.
         std::vector<PlainUpdate> updates;
+        StateLoadNotes found;
         for (auto it = param_values->begin(); it != param_values->end(); ++it) {
             const std::string& id = it.key();
             const auto read = read_value_object(it.value());
@@ -288,7 +316,13 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
                                            read->first)) {
                 continue; // unknown id or a value of another kind: skipped
             }
-            updates.push_back({static_cast<std::size_t>(index), read->second});
+            // A value the parameter cannot hold would be heard while the host shows another.
+            const lib::ParamSpec& spec = lib::PARAM_SPECS[static_cast<std::size_t>(index)];
+            const double plain = lib::limit_plain(spec, read->second);
+            if (plain != read->second) {
+                found.limited.push_back(spec.id);
+            }
+            updates.push_back({static_cast<std::size_t>(index), plain});
         }
         std::optional<lib::EditorSize> size;
         for (auto it = fields->begin(); it != fields->end(); ++it) {
@@ -299,12 +333,19 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes) {
                 size = read_editor_size(it.value().get<std::string>());
             }
         }
+        if (size && !lib::is_usable_editor_size(*size)) {
+            found.unusable_size = size;
+            size = lib::EditorState::DEFAULT_SIZE;
+        }
 
         for (const PlainUpdate& u : updates) {
             params.at(u.index).set_plain(u.plain);
         }
         if (size) {
             params.editor_state()->set_size(*size);
+        }
+        if (notes != nullptr) {
+            *notes = std::move(found);
         }
         return true;
     } catch (const std::exception&) {

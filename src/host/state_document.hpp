@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hummerlin::host {
 
@@ -20,8 +21,16 @@ inline constexpr std::string_view STATE_FORMAT_ERROR = "Could not format as JSON
 /// The document for the current values, or nothing when it cannot be built.
 std::optional<std::string> build_state_document(const lib::ParameterSet& params);
 
-/// Parses `bytes` completely first; only a valid document is applied (parameters and editor
-/// size). Returns false, changing nothing, for an invalid one.
-bool apply_state_document(lib::ParameterSet& params, std::string_view bytes);
+/// What a load applied other than as the document stored it.
+struct StateLoadNotes {
+    std::vector<std::string_view> limited;        // text ids of values limited to their range
+    std::optional<lib::EditorSize> unusable_size; // a size replaced by the default
+};
+
+/// Parses `bytes` completely first; only a valid document is applied (parameters, each limited
+/// to its range, and the editor size, the default when outside the usable range). Returns
+/// false, changing nothing, for an invalid one. `notes`, when given, says what was limited.
+bool apply_state_document(lib::ParameterSet& params, std::string_view bytes,
+                          StateLoadNotes* notes = nullptr);
 
 } // namespace hummerlin::host

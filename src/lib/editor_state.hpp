@@ -21,6 +21,17 @@ inline std::int32_t physical_length(std::uint32_t logical, float scale) noexcept
     return dsp::round_to_i32(static_cast<float>(logical) * scale);
 }
 
+/// The sizes a window of the editor may have, in logical pixels, each side. A saved size outside
+/// them (a damaged or hostile project: 0 x 0 cannot be embedded, 65535 x 65535 crashes GL drivers)
+/// is replaced by the default.
+inline constexpr std::uint32_t MIN_EDITOR_SIDE = 200;
+inline constexpr std::uint32_t MAX_EDITOR_SIDE = 4096;
+
+constexpr bool is_usable_editor_size(EditorSize s) noexcept {
+    return s.width >= MIN_EDITOR_SIDE && s.width <= MAX_EDITOR_SIDE &&
+           s.height >= MIN_EDITOR_SIDE && s.height <= MAX_EDITOR_SIDE;
+}
+
 class EditorState {
 public:
     static constexpr EditorSize DEFAULT_SIZE{460, 660};

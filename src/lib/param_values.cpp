@@ -126,6 +126,18 @@ bool beyond_double_range(std::string_view s) noexcept {
 
 } // namespace
 
+double limit_plain(const ParamSpec& spec, double plain) noexcept {
+    const double low = spec.min;
+    const double high = spec.max;
+    if (std::isnan(plain)) {
+        return low;
+    }
+    if (spec.kind == ParamKind::Integer) {
+        plain = static_cast<double>(round_to_i32(plain));
+    }
+    return std::clamp(plain, low, high);
+}
+
 float normalize(const ParamSpec& spec, double plain) noexcept {
     if (spec.kind == ParamKind::Toggle) {
         return plain != 0.0 ? 1.0f : 0.0f;

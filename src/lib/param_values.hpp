@@ -14,6 +14,10 @@ namespace hummerlin::lib {
 
 using dsp::round_to_i32;
 
+/// A plain value from outside (a saved state) made one the parameter can hold: limited to the
+/// range, an Integer also rounded; a Float inside the range stays as it is, off its grid or not.
+double limit_plain(const ParamSpec& spec, double plain) noexcept;
+
 /// Plain value -> normalised 0..1 (Toggle: nonzero = 1).
 float normalize(const ParamSpec& spec, double plain) noexcept;
 

@@ -27,8 +27,9 @@ float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept {
 }
 
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept {
-    const float ms_per_hop = dsp::hop_ms(sample_rate);
-    return note_tail_samples(hops_from_ms(params[ParamIndex::Rel].value_f(), ms_per_hop, 20));
+    const float ms_per_hop = dsp::hop_ms(dsp::decimated_rate(sample_rate));
+    return note_tail_samples(hops_from_ms(params[ParamIndex::Rel].value_f(), ms_per_hop, 20),
+                             dsp::decimation_stages(sample_rate));
 }
 
 namespace {
@@ -74,8 +75,10 @@ const dsp::PitchTracker* Processor::tracker(TrackerMode mode) const noexcept {
 
 TrackerPair Processor::build_trackers(float sample_rate) {
     TrackerPair t;
-    t.melody.emplace(TrackerMode::Melody, sample_rate);
-    t.bass.emplace(TrackerMode::Bass, sample_rate);
+    t.decimator.emplace(sample_rate);
+    const float analysed_rate = t.decimator->output_rate();
+    t.melody.emplace(TrackerMode::Melody, analysed_rate);
+    t.bass.emplace(TrackerMode::Bass, analysed_rate);
     return t;
 }
 
@@ -88,6 +91,7 @@ bool Processor::initialize(float sample_rate) {
 void Processor::initialize(TrackerPair& fresh) noexcept {
     melody_tracker_.swap(fresh.melody);
     bass_tracker_.swap(fresh.bass);
+    decimator_.swap(fresh.decimator);
     active_mode_ = (*params_)[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
     // The new trackers know nothing of a note that sounds now, so none of them would end it.
     pending_note_off_ = sounding_note_ >= 0;
@@ -99,6 +103,9 @@ void Processor::reset() noexcept {
     }
     if (bass_tracker_) {
         bass_tracker_->reset();
+    }
+    if (decimator_) {
+        decimator_->reset();
     }
     hop_fill_ = 0;
     pending_note_off_ = sounding_note_ >= 0;
@@ -168,11 +175,12 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
 
     // 3. Before the first initialize there is nothing to run.
     auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
-    if (!slot) {
+    if (!slot || !decimator_) {
         passed_audio_ = true;
         return {};
     }
     dsp::PitchTracker& tracker = *slot;
+    dsp::HalfBandDecimator& decimator = *decimator_;
 
     // 4. Settings, once per block.
     tracker.gate_db = p[ParamIndex::Gate].value_f();
@@ -201,7 +209,8 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     const std::uint32_t c = block.num_channels;
     const float channel_count = static_cast<float>(c > 0 ? c : 1); // hosts always give >= 1
 
-    // 5. Per sample: downmix, mute, gather hops.
+    // 5. Per sample: downmix, mute, decimate (above 50 kHz), gather hops. A hop completes at
+    //    the host sample that completed its last analysed sample, and its events go there.
     for (std::uint32_t i = 0; i < n; ++i) {
         float sum = 0.0f;
         for (std::uint32_t ch = 0; ch < c; ++ch) {
@@ -211,7 +220,9 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
                 s = 0.0f;
             }
         }
-        hop_buffer_[hop_fill_] = sum / channel_count;
+        if (!decimator.push(sum / channel_count, hop_buffer_[hop_fill_])) {
+            continue;
+        }
         if (++hop_fill_ < dsp::HOP_SIZE) {
             continue;
         }
@@ -269,7 +280,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     if (sounding_note_ < 0 && !pending_note_off_) {
         return {};
     }
-    return {ProcessStatus::Tail, note_tail_samples(tracker.release_hops)};
+    return {ProcessStatus::Tail, note_tail_samples(tracker.release_hops, decimator.stages())};
 }
 
 } // namespace hummerlin::lib

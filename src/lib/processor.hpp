@@ -1,8 +1,10 @@
 #pragma once
-// Processor: one per plug-in instance. Owns the two pitch trackers, the hop being gathered and
-// the MIDI output state; shares the ParameterSet and the MeterState. The host layer serialises
-// initialize(), reset() and process() with its own lock, so these fields need none.
+// Processor: one per plug-in instance. Owns the two pitch trackers, the decimator that feeds
+// them at rates above 50 kHz, the hop being gathered and the MIDI output state; shares the
+// ParameterSet and the MeterState. The host layer serialises initialize(), reset() and
+// process() with its own lock, so these fields need none.
 
+#include "dsp/half_band_decimator.hpp"
 #include "dsp/pitch_tracker.hpp"
 #include "lib/meter_state.hpp"
 #include "lib/midi_out_event.hpp"
@@ -40,19 +42,29 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
 /// Samples from the input falling silent to the last note-off a release of `release_hops`
-/// can send: the hop that still holds the last voiced sample, then the release window.
-constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops) noexcept {
-    return (release_hops + 1) * static_cast<std::uint32_t>(dsp::HOP_SIZE);
+/// can send: the hop that still holds the last voiced sample, then the release window. A hop
+/// is HOP_SIZE analysed samples of 2^`stages` host samples each (`stages` halvings of the
+/// rate); a tail too long for 32 bits is the longest finite one.
+constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops,
+                                          std::uint32_t stages = 0) noexcept {
+    constexpr std::uint64_t LONGEST = 0xFFFFFFFEu; // all ones would mean "for ever"
+    const std::uint64_t analysed = (std::uint64_t{release_hops} + 1) * dsp::HOP_SIZE;
+    if (stages >= 32 || (analysed << stages) > LONGEST) {
+        return static_cast<std::uint32_t>(LONGEST);
+    }
+    return static_cast<std::uint32_t>(analysed << stages);
 }
 
 /// The same for the settings in `params` at `sample_rate`: what hosts that put quiet plug-ins
 /// to sleep are told to keep processing for.
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept;
 
-/// The two trackers of a Processor, built for one sample rate.
+/// The two trackers of a Processor and the decimator that feeds them, built for one sample
+/// rate: the trackers run at the decimator's output rate.
 struct TrackerPair {
     std::optional<dsp::PitchTracker> melody;
     std::optional<dsp::PitchTracker> bass;
+    std::optional<dsp::HalfBandDecimator> decimator;
 };
 
 /// What one analysed hop measured, as handed to a hop observer.
@@ -72,8 +84,8 @@ class Processor {
 public:
     Processor();
 
-    /// Builds both trackers for `sample_rate`: all the allocation an initialize needs, so a
-    /// caller can do it before taking the processor's lock.
+    /// Builds both trackers and the decimator for `sample_rate`: all the allocation an initialize
+    /// needs, so a caller can do it before taking the processor's lock.
     static TrackerPair build_trackers(float sample_rate);
 
     const std::shared_ptr<ParameterSet>& params() const noexcept { return params_; }
@@ -105,6 +117,11 @@ public:
     /// run yet), rather than silenced.
     bool passed_audio() const noexcept { return passed_audio_; }
     const dsp::PitchTracker* tracker(dsp::TrackerMode mode) const noexcept;
+    /// Halvings of the host rate before the analysis (0 at 50 kHz and below, or before the
+    /// first initialize): a hop spans HOP_SIZE << decimation_stages() host samples.
+    std::uint32_t decimation_stages() const noexcept {
+        return decimator_ ? decimator_->stages() : 0;
+    }
 
 private:
     // Block-start answers to what hops cannot settle: a pending note-off, and settings changed
@@ -117,9 +134,10 @@ private:
     dsp::TrackerNotes tracker_notes_;
     std::optional<dsp::PitchTracker> melody_tracker_;
     std::optional<dsp::PitchTracker> bass_tracker_;
+    std::optional<dsp::HalfBandDecimator> decimator_;
     std::shared_ptr<ParameterSet> params_;
     std::shared_ptr<MeterState> meter_;
-    std::array<float, dsp::HOP_SIZE> hop_buffer_{};
+    std::array<float, dsp::HOP_SIZE> hop_buffer_{}; // analysed (decimated) samples
     std::size_t hop_fill_ = 0;
     std::int32_t sounding_note_ = -1;
     // The tracker's note and the velocity behind sounding_note_, to move it to another octave.

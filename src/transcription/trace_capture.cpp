@@ -21,7 +21,8 @@ void TraceCapture::observe(void* context, const lib::HopObservation& hop) {
     auto* self = static_cast<TraceCapture*>(context);
     self->trace_.hops.push_back({hop.level_db, hop.pitch, hop.confidence});
     if (self->trace_.frame_size == 0) {
-        self->trace_.frame_size = self->processor_.tracker(hop.mode)->frame_size();
+        self->trace_.frame_size = self->processor_.tracker(hop.mode)->frame_size()
+                                  << self->processor_.decimation_stages();
     }
 }
 
@@ -31,9 +32,10 @@ TakeTrace TraceCapture::finish(double sample_rate, std::uint64_t total_frames) {
     const lib::ParameterSet& p = *processor_.params();
     TakeTrace trace = std::move(trace_);
     trace.sample_rate = sample_rate;
-    trace.hop_size = dsp::HOP_SIZE;
+    // In host samples: at rates above 50 kHz an analysed sample stands for 2^k of them.
+    trace.hop_size = dsp::HOP_SIZE << processor_.decimation_stages();
     if (trace.frame_size == 0) {
-        trace.frame_size = dsp::HOP_SIZE * 4; // no hop was analysed: nothing reads it
+        trace.frame_size = trace.hop_size * 4; // no hop was analysed: nothing reads it
     }
     trace.gate_db = p[lib::ParamIndex::Gate].value_f();
     trace.hold_confidence = dsp::hold_confidence(p[lib::ParamIndex::Conf].value_f());

@@ -46,6 +46,25 @@ public:
         const host::HostParam& hp = host::host_param(param);
         in_.add(clap::test::param_value(hp.id, normalized * hp.clap_max(), time));
     }
+    bool send_note(int channel, int key, int velocity, std::uint32_t time, bool as_midi) override {
+        if (as_midi) {
+            clap::clap_event_midi e{};
+            e.header = {sizeof(e), time, clap::CLAP_CORE_EVENT_SPACE_ID, clap::CLAP_EVENT_MIDI, 0};
+            e.data[0] = static_cast<std::uint8_t>((velocity > 0 ? 0x90 : 0x80) | (channel & 0x0F));
+            e.data[1] = static_cast<std::uint8_t>(key & 0x7F);
+            e.data[2] = static_cast<std::uint8_t>(velocity & 0x7F);
+            return in_.add(e);
+        }
+        clap::clap_event_note e{};
+        const std::uint16_t type =
+            velocity > 0 ? clap::CLAP_EVENT_NOTE_ON : clap::CLAP_EVENT_NOTE_OFF;
+        e.header = {sizeof(e), time, clap::CLAP_CORE_EVENT_SPACE_ID, type, 0};
+        e.note_id = -1;
+        e.channel = static_cast<std::int16_t>(channel);
+        e.key = static_cast<std::int16_t>(key);
+        e.velocity = velocity / 127.0;
+        return in_.add(e);
+    }
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool,
                     InputLists lists) override {
         out_.clear();
@@ -122,7 +141,8 @@ private:
             h.port = message->port_index;
             h.channel = midi[0] & 0x0F;
             if (status == 0x90 || status == 0x80) {
-                h.kind = status == 0x90 ? HostEventKind::NoteOn : HostEventKind::NoteOff;
+                h.kind =
+                    status == 0x90 && midi[2] > 0 ? HostEventKind::NoteOn : HostEventKind::NoteOff;
                 h.key = midi[1];
                 h.velocity = midi[2];
             } else if (status == 0xE0) {
@@ -153,6 +173,7 @@ public:
     void automate(lib::ParamIndex param, double normalized, std::uint32_t time) override {
         changes_.add(host::host_param(param).id, static_cast<int32>(time), normalized);
     }
+    bool send_note(int, int, int, std::uint32_t, bool) override { return false; }
     BlockStatus run(tests::AudioBuffers& buffers, std::uint32_t n, bool silent,
                     InputLists lists) override {
         events_.clear();

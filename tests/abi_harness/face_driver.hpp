@@ -100,6 +100,11 @@ public:
 
     /// A normalised value the host sends with the next block, at frame `time`.
     virtual void automate(lib::ParamIndex p, double normalized, std::uint32_t time = 0) = 0;
+    /// A note the host sends to the plug-in's note input with the next block, at frame `time`
+    /// (`velocity` 0: a note-off), as a MIDI message or as a CLAP note event. False when the
+    /// face takes no notes (VST3).
+    virtual bool send_note(int channel, int key, int velocity, std::uint32_t time,
+                           bool as_midi) = 0;
     /// One block of `n` frames of `buffers` with what was automated since the last block;
     /// `silent` is what a host's silence detection says of it (VST3 input silence flags). What
     /// the host received stays readable through event_count and event until the next block.

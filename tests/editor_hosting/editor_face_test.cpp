@@ -4,6 +4,7 @@
 
 #include "editor_face.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -300,6 +301,51 @@ TEST_F(EditorHosting, LoadedSizeAsksTheHostForTheScaledSize) {
     a->close();
     ASSERT_TRUE(a->load(with_editor_size(a->save(), "[500,700]", "[460,660]")));
     EXPECT_EQ(a->resize_asks().count, 1u) << "closed: nothing to resize";
+}
+
+// A saved size no window can have, or one the screen cannot show at the current scale, opens
+// at the default: reported so to the host, and drawn.
+TEST_F(EditorHosting, AnUnusableSavedSizeOpensAtTheDefault) {
+    const Screen* screen = DefaultScreenOfDisplay(display_);
+    const int screen_w = std::min(WidthOfScreen(screen), 4096);
+    const int screen_h = std::min(HeightOfScreen(screen), 4096);
+    const auto size_text = [](int w, int h) {
+        std::string text = "[";
+        text += std::to_string(w);
+        text += ',';
+        text += std::to_string(h);
+        text += ']';
+        return text;
+    };
+    const std::string fills_screen = size_text(screen_w, screen_h);
+    struct Case {
+        std::string size;
+        double scale;
+        std::pair<int, int> opens_at;
+    };
+    const Case cases[] = {
+        {"[65535,65535]", 1.0, {460, 660}},
+        {"[100000,100000]", 1.0, {460, 660}},
+        {"[4294967295,4294967295]", 1.0, {460, 660}},
+        {"[1,1]", 1.0, {460, 660}},
+        {"[0,0]", 1.0, {460, 660}},
+        {"[4097,660]", 1.0, {460, 660}},
+        {"[200,200]", 1.0, {200, 200}},
+        {fills_screen, 1.0, {screen_w, screen_h}},
+        {fills_screen, 1.5, {690, 990}},
+        {size_text(screen_w / 2 + 1, 400), 2.0, {920, 1320}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at scale " << c.scale);
+        const std::unique_ptr<EditorFace> a = make_editor_face();
+        ASSERT_TRUE(a->set_scale(c.scale));
+        ASSERT_TRUE(a->load(with_editor_size(a->save(), "[460,660]", c.size)));
+        EXPECT_EQ(a->size(), c.opens_at);
+        ASSERT_TRUE(a->open(parent()));
+        EXPECT_EQ(size_of(editor_window()), c.opens_at);
+        run({a->hooks()}, 20ms);
+        a->close();
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The state document loader on arbitrary bytes. Properties: a rejected document changes
-// nothing; an accepted one, saved again, reads back to the same values and saves to the same
-// bytes (when every value is finite: the document format has no text for infinities).
+// nothing; an accepted one leaves every value in its parameter's range and the editor size
+// usable, and, saved again, reads back to the same values and saves to the same bytes.
 
 #include "fuzz_check.hpp"
 #include "host/state_document.hpp"
 #include "lib/parameter_set.hpp"
+#include "state_ranges.hpp"
 
 #include <array>
 #include <cmath>
@@ -70,10 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(snapshot(params) == before);
         return 0;
     }
+    FUZZ_CHECK(hummerlin::fuzz::state_in_range(params));
     const Snapshot loaded = snapshot(params);
-    if (!all_finite(loaded)) {
-        return 0;
-    }
+    FUZZ_CHECK(all_finite(loaded));
     const auto saved = hummerlin::host::build_state_document(params);
     FUZZ_CHECK(saved.has_value());
 

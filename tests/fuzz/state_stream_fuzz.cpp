@@ -1,12 +1,13 @@
 // State loading through each face's framing: CLAP's state extension (8-byte length, then the
 // document, read in chunks of any size) and VST3's setState (the stream's remaining bytes).
 // The first byte picks the face, the read chunk size and whether the instance is active; the
-// rest is the stream. Properties: a refused stream changes nothing; an accepted one saves to a
-// document that the other face loads to the same values.
+// rest is the stream. Properties: a refused stream changes nothing; an accepted one leaves every
+// value in range and saves to a document that the other face loads to the same values.
 
 #include "abi_harness.hpp"
 #include "fuzz_check.hpp"
 #include "fuzz_input.hpp"
+#include "state_ranges.hpp"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(vst3_face.save(after) && after == vst3_before);
             return 0;
         }
+        FUZZ_CHECK(hummerlin::fuzz::state_in_range(vst3_face.instance().core().params()));
         std::string document;
         FUZZ_CHECK(vst3_face.save(document));
         FUZZ_CHECK(clap_face.load(framed(document), chunk));
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(clap_face.save(after) && after == clap_before);
             return 0;
         }
+        FUZZ_CHECK(hummerlin::fuzz::state_in_range(linked_instance(clap_face).core().params()));
         std::string saved;
         FUZZ_CHECK(clap_face.save(saved) && saved.size() >= 8);
         const std::string document = saved.substr(8);

@@ -173,5 +173,22 @@ TEST_F(ClapFace, NotesAndPitchBendAsHostsSeeThem) {
     EXPECT_EQ(notes[0]->velocity, 0.25);
 }
 
+TEST_F(ClapFace, FullThruQueueCountsWhatItDrops) {
+    ASSERT_TRUE(inst.activate(48000.0, 1, 512));
+    // Each note-on keeps room for its note-off: 512 of 600 fit in the 1,024 places.
+    for (int i = 0; i < 600; ++i) {
+        clap_event_note on{};
+        on.header = {sizeof(on), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+        on.channel = static_cast<std::int16_t>(i / 128);
+        on.key = static_cast<std::int16_t>(i % 128);
+        on.velocity = 1.0;
+        inst.thru().admit(&on.header);
+    }
+    EXPECT_EQ(inst.thru().size(), 512u);
+    EXPECT_EQ(inst.thru().dropped(), 88u);
+    deliver_output(inst, nullptr, 0, 64); // no list: the queue is emptied all the same
+    EXPECT_EQ(inst.thru().size(), 0u);
+}
+
 } // namespace
 } // namespace hummerlin::host::clap::test

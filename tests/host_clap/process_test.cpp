@@ -260,8 +260,9 @@ TEST_F(ClapProcess, HostileBuffersAndEvents) {
     short_transport.header.size = 30;
     ev.add(short_transport);
     ev.add_null();
-    clap_event_note note_in{};
+    clap_event_note note_in{}; // for a note input port that does not exist
     note_in.header = {sizeof(note_in), 3, 0, CLAP_EVENT_NOTE_ON, 0};
+    note_in.port_index = 1;
     note_in.key = 60;
     note_in.velocity = 1.0;
     ev.add(note_in);

@@ -172,17 +172,23 @@ TEST(ClapScan, PortsAndLayouts) {
     const auto* notes =
         static_cast<const clap_plugin_note_ports*>(p->get_extension(p, CLAP_EXT_NOTE_PORTS));
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->count(p, true), 0u);
+    EXPECT_EQ(notes->count(p, true), 1u);
     EXPECT_EQ(notes->count(p, false), 1u);
     clap_note_port_info n{};
-    EXPECT_FALSE(notes->get(p, 0, true, &n));
+    EXPECT_FALSE(notes->get(p, 1, true, &n));
     EXPECT_FALSE(notes->get(p, 1, false, &n));
     EXPECT_FALSE(notes->get(p, 0, false, nullptr));
+    EXPECT_FALSE(notes->get(p, 0, true, nullptr));
     ASSERT_TRUE(notes->get(p, 0, false, &n));
     EXPECT_EQ(n.id, 0u);
     EXPECT_EQ(n.supported_dialects, 3u);
     EXPECT_EQ(n.preferred_dialect, 1u);
     EXPECT_STREQ(n.name, "Note Output");
+    ASSERT_TRUE(notes->get(p, 0, true, &n));
+    EXPECT_EQ(n.id, 1u);
+    EXPECT_EQ(n.supported_dialects, 3u);
+    EXPECT_EQ(n.preferred_dialect, 2u); // MIDI
+    EXPECT_STREQ(n.name, "MIDI In");
 }
 
 TEST(ClapScan, LatencyTailRenderRemoteControls) {

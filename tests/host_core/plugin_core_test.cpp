@@ -178,7 +178,7 @@ TEST_F(Core, SetupTravelsWhole) {
 }
 
 // The tail covers the hop holding the last voiced sample and the release window in hops at the
-// set-up's rate; a longer status tail (keep-alive) wins.
+// set-up's rate (the decimated rate above 50 kHz); a longer status tail (keep-alive) wins.
 TEST_F(Core, TailCoversTheReleaseAtTheSetupRate) {
     EXPECT_EQ(core.tail_samples(), 0u); // no set-up, no rate to count in
 
@@ -191,8 +191,12 @@ TEST_F(Core, TailCoversTheReleaseAtTheSetupRate) {
     const Case cases[] = {
         {44100.0f, 53.0f, {}, 6 * 512},   // 5 release hops
         {44100.0f, 210.0f, {}, 19 * 512}, // 18
-        {96000.0f, 210.0f, {}, 21 * 512}, // capped at 20
-        {48000.0f, 20.0f, {}, 3 * 512},   // the floor of 2
+        // Above 50 kHz a hop is 512 samples of the decimated rate: 2^k host samples each.
+        {96000.0f, 210.0f, {}, 21 * 1024},     // 20 hops of 10.67 ms, as at 48 kHz
+        {192000.0f, 53.0f, {}, 6 * 2048},      // 5
+        {1234567.8f, 53.0f, {}, 5 * 512 * 32}, // 4 hops of 13.27 ms at 38580 Hz
+        {48000.0f, 20.0f, {}, 3 * 512},        // the floor of 2
+        {50000.0f, 210.0f, {}, 21 * 512},      // 21 capped at 20
         {48000.0f, 53.0f, {lib::ProcessStatus::Tail, 300}, 6 * 512},
         {48000.0f, 53.0f, {lib::ProcessStatus::Tail, 100000}, 100000},
         {48000.0f, 53.0f, {lib::ProcessStatus::KeepAlive, 0}, 0xFFFFFFFFu},

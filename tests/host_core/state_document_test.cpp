@@ -1,4 +1,5 @@
 #include "host/state_document.hpp"
+#include "lib/param_values.hpp"
 #include "state_documents.hpp"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,12 @@ TEST(StateDocument, FloatTextsArePlainDecimalsThatReadBackExactly) {
         const std::string doc = build_state_document(params).value();
         EXPECT_NE(doc.find(std::string(R"("gate":{"f32":)") + c.text + "}"), std::string::npos)
             << doc;
+        // The text is exact; a load then limits the value to the range.
         lib::ParameterSet back;
         ASSERT_TRUE(apply_state_document(back, doc)) << c.text;
-        EXPECT_EQ(back[ParamIndex::Gate].value_f(), c.value) << c.text;
+        EXPECT_EQ(back[ParamIndex::Gate].value_f(),
+                  static_cast<float>(lib::limit_plain(back[ParamIndex::Gate].spec(), c.value)))
+            << c.text;
     }
 }
 
@@ -75,13 +79,56 @@ TEST(StateDocument, RoundTripRestoresEveryValueAndTheEditorSize) {
     EXPECT_EQ(build_state_document(b).value(), doc);
 }
 
-TEST(StateDocument, ValuesAreTakenAsStored) {
-    lib::ParameterSet params;
-    ASSERT_TRUE(apply_state_document(params, with_params(R"({"gate":{"f32":-100.0}})")));
-    EXPECT_EQ(params[ParamIndex::Gate].value_f(), -100.0f);
-    EXPECT_EQ(params[ParamIndex::Gate].normalized(), 0.0f);
-    ASSERT_TRUE(apply_state_document(params, with_params(R"({"octave":{"i32":-7}})")));
-    EXPECT_EQ(params[ParamIndex::Octave].value_i(), -7);
+// A saved value is heard as the parameter holds it, so it must be one the host can show: limited
+// to the range (an integer also rounded), but left off the grid when it lies inside.
+TEST(StateDocument, ValuesAreLimitedToTheirRangeButKeptOffTheGrid) {
+    struct Case {
+        const char* member;
+        ParamIndex param;
+        double expected;
+    };
+    const Case cases[] = {
+        {R"("gate":{"f32":0})", ParamIndex::Gate, -10.0},
+        {R"("gate":{"f32":-100.0})", ParamIndex::Gate, -70.0},
+        {R"("gate":{"f32":-70.0})", ParamIndex::Gate, -70.0},
+        {R"("gate":{"f32":-10.0})", ParamIndex::Gate, -10.0},
+        {R"("gate":{"f32":-9.99999})", ParamIndex::Gate, -10.0},
+        {R"("gate":{"f32":-10.00001})", ParamIndex::Gate, static_cast<double>(-10.00001f)},
+        {R"("gate":{"f32":-45.3})", ParamIndex::Gate, static_cast<double>(-45.3f)},
+        {R"("gate":{"f32":3.4028235e38})", ParamIndex::Gate, -10.0},
+        {R"("gate":{"f32":-3.4028235e38})", ParamIndex::Gate, -70.0},
+        {R"("conf":{"f32":5})", ParamIndex::Conf, static_cast<double>(0.95f)},
+        {R"("conf":{"f32":0.95})", ParamIndex::Conf, static_cast<double>(0.95f)},
+        {R"("conf":{"f32":0.3})", ParamIndex::Conf, static_cast<double>(0.3f)},
+        {R"("conf":{"f32":0.29})", ParamIndex::Conf, static_cast<double>(0.3f)},
+        {R"("conf":{"f32":0.555})", ParamIndex::Conf, static_cast<double>(0.555f)},
+        {R"("split":{"f32":29.5})", ParamIndex::Split, 30.0},
+        {R"("split":{"f32":250.5})", ParamIndex::Split, 250.0},
+        {R"("split":{"f32":81.0})", ParamIndex::Split, 81.0},
+        {R"("settle":{"f32":19.0})", ParamIndex::Settle, 20.0},
+        {R"("settle":{"f32":91.0})", ParamIndex::Settle, 90.0},
+        {R"("rel":{"f32":1e-30})", ParamIndex::Rel, 20.0},
+        {R"("rel":{"f32":210.0})", ParamIndex::Rel, 210.0},
+        {R"("rel":{"f32":211.0})", ParamIndex::Rel, 210.0},
+        {R"("octave":{"i32":40})", ParamIndex::Octave, 2.0},
+        {R"("octave":{"i32":-7})", ParamIndex::Octave, -2.0},
+        {R"("octave":{"i32":2})", ParamIndex::Octave, 2.0},
+        {R"("octave":{"i32":-2})", ParamIndex::Octave, -2.0},
+        {R"("octave":{"i32":3})", ParamIndex::Octave, 2.0},
+        {R"("octave":{"i32":-3})", ParamIndex::Octave, -2.0},
+        {R"("octave":{"i32":2147483647})", ParamIndex::Octave, 2.0},
+        {R"("octave":{"i32":-2147483648})", ParamIndex::Octave, -2.0},
+    };
+    for (const Case& c : cases) {
+        lib::ParameterSet params;
+        ASSERT_TRUE(apply_state_document(params, with_params(std::string("{") + c.member + "}")))
+            << c.member;
+        const lib::Parameter& p = params[c.param];
+        EXPECT_EQ(p.base_plain(), c.expected) << c.member;
+        EXPECT_EQ(p.normalized(), lib::normalize(p.spec(), c.expected)) << c.member;
+        EXPECT_GE(p.normalized(), 0.0f) << c.member;
+        EXPECT_LE(p.normalized(), 1.0f) << c.member;
+    }
 }
 
 TEST(StateDocument, PartialDocumentLeavesOtherParametersAlone) {
@@ -138,6 +185,15 @@ TEST(StateDocument, InvalidDocumentsChangeNothing) {
         {"wrong type for f32", with_params(R"({"gate":{"f32":"-30"}})")},
         {"wrong type for bool", with_params(R"({"bass":{"bool":1}})")},
         {"i32 beyond 32 bits", with_params(R"({"octave":{"i32":4294967296}})")},
+        {"i32 just beyond 32 bits", with_params(R"({"octave":{"i32":2147483648}})")},
+        {"i32 below 32 bits", with_params(R"({"octave":{"i32":-4294967296}})")},
+        {"i32 just below 32 bits", with_params(R"({"octave":{"i32":-2147483649}})")},
+        {"i32 far below 32 bits", with_params(R"({"octave":{"i32":-9223372036854775808}})")},
+        {"duplicate parameter",
+         with_params(R"({"gate":{"f32":-30.0},"octave":{"i32":1},"gate":{"f32":-20.0}})")},
+        {"duplicate value kind", with_params(R"({"gate":{"f32":-30.0,"f32":-20.0}})")},
+        {"duplicate value kind in a skipped member",
+         with_params(R"({"gate":{"f32":-30.0},"volume":{"f32":1.0,"f32":2.0}})")},
         {"f32 beyond float range", with_params(R"({"gate":{"f32":1e300}})")},
         {"field not a string",
          with_params(R"({"gate":{"f32":-30.0}})", R"({"editor-state-2":{}})")},
@@ -158,6 +214,58 @@ TEST(StateDocument, InvalidDocumentsChangeNothing) {
         EXPECT_EQ(params[ParamIndex::Gate].value_f(), -45.0f) << c.name;
         EXPECT_EQ(params[ParamIndex::Octave].value_i(), 0) << c.name;
         EXPECT_EQ(params.editor_state()->size(), (lib::EditorSize{500, 600})) << c.name;
+    }
+}
+
+TEST(StateDocument, ALoadSaysWhatItDidNotTakeAsStored) {
+    lib::ParameterSet params;
+    StateLoadNotes notes;
+    ASSERT_TRUE(apply_state_document(
+        params,
+        with_params(R"({"octave":{"i32":40},"conf":{"f32":0.5},"gate":{"f32":0}})",
+                    R"({"editor-state-2":"{\"size\":[65535,65535]}"})"),
+        &notes));
+    EXPECT_EQ(notes.limited, (std::vector<std::string_view>{"gate", "octave"}));
+    EXPECT_EQ(notes.unusable_size, (lib::EditorSize{65535, 65535}));
+
+    ASSERT_TRUE(apply_state_document(params, DEFAULT_DOCUMENT, &notes));
+    EXPECT_TRUE(notes.limited.empty());
+    EXPECT_FALSE(notes.unusable_size);
+}
+
+// A size no window can sensibly have (0 x 0 cannot be embedded, 65535 x 65535 crashes a GL
+// driver) comes back as the default; the rest of the document still applies.
+TEST(StateDocument, EditorSizesOutsideTheUsableRangeBecomeTheDefault) {
+    struct Case {
+        const char* size;
+        lib::EditorSize expected;
+    };
+    const lib::EditorSize fallback = lib::EditorState::DEFAULT_SIZE;
+    const Case cases[] = {
+        {"[200,200]", {200, 200}},
+        {"[4096,4096]", {4096, 4096}},
+        {"[200,4096]", {200, 4096}},
+        {"[199,660]", fallback},
+        {"[460,199]", fallback},
+        {"[4097,660]", fallback},
+        {"[460,4097]", fallback},
+        {"[0,0]", fallback},
+        {"[1,1]", fallback},
+        {"[16384,16384]", fallback},
+        {"[65535,65535]", fallback},
+        {"[100000,100000]", fallback},
+        {"[4294967295,4294967295]", fallback},
+        {"[4294967295,660]", fallback},
+    };
+    for (const Case& c : cases) {
+        lib::ParameterSet params;
+        params.editor_state()->set_size({500, 600});
+        const std::string fields =
+            std::string(R"({"editor-state-2":"{\"size\":)") + c.size + R"(}"})";
+        ASSERT_TRUE(apply_state_document(params, with_params(R"({"gate":{"f32":-30.0}})", fields)))
+            << c.size;
+        EXPECT_EQ(params.editor_state()->size(), c.expected) << c.size;
+        EXPECT_EQ(params[ParamIndex::Gate].value_f(), -30.0f) << c.size;
     }
 }
 

@@ -79,18 +79,19 @@ TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
     EXPECT_EQ(other->release(), 0u);
 
     // A loaded editor size reaches the open window through the frame.
-    MemoryStream s(R"({"params":{},"fields":{"editor-state-2":"{\"size\":[800,900]}"}})");
+    MemoryStream s(R"({"params":{},"fields":{"editor-state-2":"{\"size\":[600,500]}"}})");
     ASSERT_EQ(p.component->setState(&s), kResultOk);
     EXPECT_EQ(frame.resize_requests, 1);
-    EXPECT_EQ(frame.last_resize.getWidth(), 800);
-    EXPECT_EQ(frame.last_resize.getHeight(), 900);
+    EXPECT_EQ(frame.last_resize.getWidth(), 600);
+    EXPECT_EQ(frame.last_resize.getHeight(), 500);
 
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(frame.timer, nullptr);
     EXPECT_EQ(frame.fd_handler, nullptr);
-    EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultOk) << "closed: accepted";
+    // Scaled, the loaded size still fits any screen the test may run on.
+    EXPECT_EQ(scale->setContentScaleFactor(1.5f), kResultOk) << "closed: accepted";
     ASSERT_EQ(view->getSize(&r), kResultOk);
-    EXPECT_EQ(r.getWidth(), 1600);
+    EXPECT_EQ(r.getWidth(), 900);
     scale->release();
 
     // It opens again, and a view released while open closes its window.

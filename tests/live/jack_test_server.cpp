@@ -75,13 +75,13 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 } // namespace
 
-JackTestServer::JackTestServer() {
+JackTestServer::JackTestServer(int rate) {
     static std::atomic<int> counter{0};
     name_ = "hummerlin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    const std::vector<std::string> argv = {"jackd", "-n",    name_, "-d", "dummy",
-                                           "-r",    "48000", "-p",  "256"};
+    const std::vector<std::string> argv = {
+        "jackd", "-n", name_, "-d", "dummy", "-r", std::to_string(rate), "-p", "256"};
     const std::string log = "/tmp/" + name_ + ".log";
     pid_ = spawn(argv, {}, log, log);
     jack_set_error_function(&quiet);
@@ -118,10 +118,17 @@ bool JackTestServer::running(std::string& why) const {
     return ready_;
 }
 
+void JackTestServer::freeze(bool frozen) const {
+    if (pid_ > 0) {
+        ::kill(pid_, frozen ? SIGSTOP : SIGCONT);
+    }
+}
+
 bool JackTestServer::stop() {
     if (pid_ <= 0) {
         return true;
     }
+    ::kill(pid_, SIGCONT); // a frozen server would not act on the request to stop
     ::kill(pid_, SIGTERM);
     int status = 0;
     if (!reap(pid_, 5000, status)) {

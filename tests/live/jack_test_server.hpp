@@ -1,7 +1,8 @@
 #pragma once
-// A private JACK2 server for one test: `jackd -n NAME -d dummy -r 48000 -p 256` under a name of
-// its own, so no sound card is needed and parallel tests never meet. JACK_DEFAULT_SERVER is
-// set for this process (and the programs it starts); the server is stopped by its pid.
+// A private JACK2 server for one test: `jackd -n NAME -d dummy -r RATE -p 256` (48 kHz unless
+// the test asks for another rate) under a name of its own, so no sound card is needed and parallel
+// tests never meet. JACK_DEFAULT_SERVER is set for this process (and the programs it starts); the
+// server is stopped by its pid.
 
 #include <string>
 #include <sys/types.h>
@@ -11,7 +12,7 @@ namespace hummerlin::tests::live {
 
 class JackTestServer {
 public:
-    JackTestServer();
+    explicit JackTestServer(int rate = 48000);
     ~JackTestServer();
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
@@ -19,6 +20,9 @@ public:
     /// True once a client could connect; `why` says otherwise.
     bool running(std::string& why) const;
     const std::string& name() const noexcept { return name_; }
+    /// Stops (SIGSTOP) or resumes the server: a frozen one takes connections and never
+    /// answers, as a hung server does.
+    void freeze(bool frozen) const;
     /// Stops the server now (SIGTERM, then SIGKILL); true when it exited.
     bool stop();
 

@@ -1,7 +1,8 @@
 // hummerlin-live on a real JACK2 server: a player sends a clip into its input, a recorder
 // keeps the MIDI it sends, and the notes must be the renderer's for the same file and block
-// size, note for note. The engine is re-initialised by two buffer-size changes just before
-// the clip starts, so the clip meets it as the renderer's fresh engine meets the file.
+// size, note for note, at 48 kHz and at 96 kHz (where the engine decimates what it hears). The
+// engine is re-initialised by two buffer-size changes just before the clip starts, so the clip
+// meets it as the renderer's fresh engine meets the file.
 #include "live_session.hpp"
 
 #include <jack/jack.h>
@@ -16,14 +17,16 @@ namespace {
 using tools::testing::ClipNote;
 using tools::testing::TempDir;
 
-constexpr double RATE = 48000.0;
+class LiveEndToEnd : public ::testing::TestWithParam<int> {};
 
-TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
+TEST_P(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
+    const int rate = GetParam();
+    const auto hz = static_cast<double>(rate);
     TempDir dir;
     const std::string clip = dir.file("melody.wav");
     const std::vector<ClipNote> melody = {
         {60, 0.30, 0.50}, {64, 1.00, 0.40}, {67, 1.60, 0.60}, {62, 2.45, 0.35}, {57, 3.05, 0.50}};
-    tools::testing::write_clip(clip, 48000, 1, melody, 4.2);
+    tools::testing::write_clip(clip, rate, 1, melody, 4.2);
     const std::string csv = dir.file("expected.csv");
     const auto rendered =
         tools::testing::run_renderer({clip, "--notes", csv, "--block", "256", "--quiet"}, dir);
@@ -38,7 +41,7 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
     std::string err;
     bool clean = false;
     for (int attempt = 0; attempt < 4 && !clean; ++attempt) {
-        LiveSession s(dir);
+        LiveSession s(dir, {}, false, rate);
         ASSERT_TRUE(s.program);
         ASSERT_TRUE(s.wait_connected()) << s.program->err();
         s.player->load(clip_samples(clip), false);
@@ -66,26 +69,31 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
         SCOPED_TRACE("note " + std::to_string(i));
         EXPECT_EQ(notes[i].note, expected[i].note);
         EXPECT_EQ(notes[i].velocity, expected[i].velocity);
-        EXPECT_EQ(notes[i].onset, std::llround(expected[i].onset_s * RATE));
-        EXPECT_EQ(notes[i].offset, std::llround(expected[i].offset_s * RATE));
+        EXPECT_EQ(notes[i].onset, std::llround(expected[i].onset_s * hz));
+        EXPECT_EQ(notes[i].offset, std::llround(expected[i].offset_s * hz));
     }
 
     // From a tone's first sample at the input port to its note-on at the output port.
     std::string each;
     double sum_ms = 0.0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        const double start = std::round(melody[i].start_s * RATE);
-        const double ms = (static_cast<double>(notes[i].onset) - start) / RATE * 1000.0;
+        const double start = std::round(melody[i].start_s * hz);
+        const double ms = (static_cast<double>(notes[i].onset) - start) / hz * 1000.0;
         sum_ms += ms;
         char text[32];
         std::snprintf(text, sizeof text, "%s%.2f", i == 0 ? "" : ", ", ms);
         each += text;
     }
     std::printf("[ LATENCY  ] tone start at the input port to note-on at the output port, "
-                "48 kHz / 256 frames: %s ms (mean %.2f ms)\n",
-                each.c_str(), sum_ms / static_cast<double>(notes.size()));
+                "%d Hz / 256 frames: %s ms (mean %.2f ms)\n",
+                rate, each.c_str(), sum_ms / static_cast<double>(notes.size()));
     RecordProperty("latency_ms", std::to_string(sum_ms / static_cast<double>(notes.size())));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveEndToEnd, ::testing::Values(48000, 96000),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::to_string(p.param) + "Hz";
+                         });
 
 } // namespace
 } // namespace hummerlin::tests::live

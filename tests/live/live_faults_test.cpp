@@ -1,9 +1,12 @@
 // hummerlin-live when things go wrong: the server stops under a sounding note, the program is
 // told to stop under one, and its settings file is damaged or cannot be written.
 #include "live_session.hpp"
+#include "state_documents.hpp"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -32,24 +35,57 @@ bool note_on_arrived(const Recorder& r) {
     return false;
 }
 
-TEST(LiveFaults, SigtermUnderASoundingNoteSendsItsNoteOffBeforeLeaving) {
+// SIGTERM from a service manager, SIGHUP from a terminal closed under the program: either way the
+// sounding note ends and the settings are saved.
+TEST(LiveFaults, SigtermOrSighupUnderASoundingNoteSendsItsNoteOffAndSavesBeforeLeaving) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+        TempDir dir;
+        const fs::path file = dir.path() / "config/hummerlin/live.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << R"({"params":{"bend":{"bool":true}},"fields":{}})";
+        LiveSession s(dir);
+        ASSERT_TRUE(s.program);
+        ASSERT_TRUE(s.wait_connected()) << s.program->err();
+        fs::remove(file); // only the way out writes it again
+        play_long_tone(s, dir);
+        ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+
+        s.program->signal(sig);
+        EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+        const auto events = s.recorder->events();
+        const auto notes = pair_notes(events, 0);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].note, 62);
+        EXPECT_GT(notes[0].offset, notes[0].onset) << "the note was ended";
+        // With pitch bend on, the last message puts the bend back in the middle.
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().bytes, (std::array<std::uint8_t, 3>{0xE0, 0x00, 0x40}));
+        const std::string saved = tools::testing::read_file(file.string());
+        EXPECT_NE(saved.find(R"("bend":{"bool":true})"), std::string::npos) << saved;
+    }
+}
+
+// Started under nohup, the program inherits SIGHUP ignored and keeps it so: it outlives the
+// terminal as asked.
+TEST(LiveFaults, AnIgnoredSighupStaysIgnored) {
     TempDir dir;
-    LiveSession s(dir, {"--set", "bend=on"});
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction(SIGHUP, &ignore, &before); // inherited by the program started next
+    LiveSession s(dir);
+    sigaction(SIGHUP, &before, nullptr);
     ASSERT_TRUE(s.program);
     ASSERT_TRUE(s.wait_connected()) << s.program->err();
-    play_long_tone(s, dir);
-    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
-
+    s.program->signal(SIGHUP);
+    // A handled SIGHUP takes the client off the server within a period or two.
+    jack_client_t* c = s.player->client();
+    EXPECT_FALSE(
+        wait_for([&] { return jack_port_by_name(c, "Hummerlin:audio_in") == nullptr; }, 500))
+        << s.program->err();
     s.program->signal(SIGTERM);
-    EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
-    const auto events = s.recorder->events();
-    const auto notes = pair_notes(events, 0);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].note, 62);
-    EXPECT_GT(notes[0].offset, notes[0].onset) << "the note was ended";
-    // With pitch bend on, the last message puts the bend back in the middle.
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().bytes, (std::array<std::uint8_t, 3>{0xE0, 0x00, 0x40}));
+    EXPECT_EQ(s.program->wait(5000), 0);
 }
 
 TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport) {
@@ -106,13 +142,74 @@ TEST(LiveFaults, ADamagedSettingsFileIsKeptAsideAndTheDefaultsAreUsed) {
 
 TEST(LiveFaults, SettingsSurviveARunAndACommandLineSettingIsKept) {
     TempDir dir;
-    run_once(dir, {"--set", "gate=-60", "--set", "octave=-1"});
+    run_once(dir, {"--set", "gate=-60", "--set", "octave=1"});
     const std::string err = run_once(dir);
-    EXPECT_EQ(err.find("settings"), std::string::npos) << err;
-    const std::string saved =
-        tools::testing::read_file((dir.path() / "config/hummerlin/live.json").string());
+    const std::string file = (dir.path() / "config/hummerlin/live.json").string();
+    // One line says what the start took over from the last run.
+    EXPECT_EQ(count_of(err, "settings"), 1u) << err;
+    EXPECT_EQ(count_of(err, "settings from " + file + ": gate -60 dB, octave +1\n"), 1u) << err;
+    const std::string saved = tools::testing::read_file(file);
     EXPECT_NE(saved.find(R"("gate":{"f32":-60.0})"), std::string::npos) << saved;
-    EXPECT_NE(saved.find(R"("octave":{"i32":-1})"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("octave":{"i32":1})"), std::string::npos) << saved;
+
+    // --reset starts from the defaults, which the run then leaves behind.
+    const std::string reset_err = run_once(dir, {"--reset"});
+    EXPECT_EQ(reset_err.find("settings from"), std::string::npos) << reset_err;
+    EXPECT_EQ(tools::testing::read_file(file), test_support::default_document());
+    EXPECT_EQ(run_once(dir).find("settings"), std::string::npos);
+}
+
+// A damaged or hostile window size is put back to the default, and the default is what the run
+// saves: the bad size never comes back.
+TEST(LiveFaults, AnUnusableWindowSizeInTheSettingsIsResetAndNotSavedAgain) {
+    for (const char* size : {"[65535,65535]", "[4294967295,1]", "[0,0]"}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const fs::path file = dir.path() / "config/hummerlin/live.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file)
+            << R"({"params":{"gate":{"f32":-60.0}},"fields":{"editor-state-2":"{\"size\":)" << size
+            << R"(}"}})";
+        const std::string err = run_once(dir);
+        EXPECT_EQ(count_of(err, "cannot be used, reset to 460 x 660"), 1u) << err;
+        const std::string saved = tools::testing::read_file(file.string());
+        EXPECT_NE(saved.find(R"(\"size\":[460,660])"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(R"("gate":{"f32":-60.0})"), std::string::npos) << saved;
+    }
+}
+
+// Opening a FIFO to read waits for a writer: the program must start without ever opening it,
+// and leave it as it is.
+TEST(LiveFaults, ASettingsPathThatIsAFifoIsReportedAndSkipped) {
+    TempDir dir;
+    const fs::path file = dir.path() / "config/hummerlin/live.json";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const std::string err = run_once(dir, {"--set", "gate=-50"});
+    const std::string report = file.string() + "' is not a regular file";
+    EXPECT_EQ(count_of(err, report), 1u) << err;
+    EXPECT_EQ(err.find("cannot save"), std::string::npos) << err;
+    EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(file.string() + ".bad"));
+}
+
+// ".*" matches every audio output, the program's own among them: its output into its own input
+// would be a feedback loop.
+TEST(LiveFaults, ConnectingInputToEverythingLeavesOutTheProgramsOwnPorts) {
+    TempDir dir;
+    LiveSession s(dir, {"--connect-input", ".*"});
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    jack_client_t* c = s.player->client();
+    jack_port_t* own_out = jack_port_by_name(c, "Hummerlin:audio_out");
+    jack_port_t* capture = jack_port_by_name(c, "system:capture_1");
+    ASSERT_NE(own_out, nullptr);
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(jack_port_connected(own_out), 0);
+    EXPECT_EQ(jack_port_connected_to(capture, "Hummerlin:audio_in"), 1);
+    s.program->signal(SIGTERM);
+    EXPECT_EQ(s.program->wait(5000), 0);
+    EXPECT_EQ(s.program->err().find("Hummerlin:audio_out"), std::string::npos) << s.program->err();
 }
 
 TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
@@ -170,6 +267,29 @@ TEST(LiveServer, WithoutAServerTheProgramSaysSoInOneLineAndExits1) {
     EXPECT_EQ(program.wait(10000), 1);
     EXPECT_EQ(program.err(), "hummerlin-live: no JACK server is running (start one with jackd or "
                              "QjackCtl, or run hummerlin-live under PipeWire with pw-jack)\n");
+    EXPECT_FALSE(fs::exists(dir.file("config/hummerlin/live.json")));
+}
+
+// A signal while the client connects makes libjack's connection fail as if there were no server.
+// A frozen server holds the program there.
+TEST(LiveServer, ASignalWhileConnectingIsReportedAsItselfNotAsAMissingServer) {
+    TempDir dir;
+    JackTestServer server;
+    std::string why;
+    ASSERT_TRUE(server.running(why)) << why;
+    server.freeze(true);
+    ChildProgram program(
+        HUMMERLIN_LIVE_BINARY, {"--no-gui"},
+        {"JACK_DEFAULT_SERVER=" + server.name(), "XDG_CONFIG_HOME=" + dir.file("config")},
+        dir.file("live"));
+    // Give it time to start and to reach the server's socket; the server never answers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    program.signal(SIGTERM);
+    const int code = program.wait(5000);
+    server.freeze(false);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(program.err(), "hummerlin-live: stopped by SIGTERM while connecting to the JACK "
+                             "server\n");
     EXPECT_FALSE(fs::exists(dir.file("config/hummerlin/live.json")));
 }
 

@@ -23,8 +23,8 @@ std::vector<float> clip_samples(const std::string& path) {
 }
 
 LiveSession::LiveSession(tools::testing::TempDir& dir, std::vector<std::string> extra_args,
-                         bool with_window)
-    : config_home((dir.path() / "config").string()) {
+                         bool with_window, int rate)
+    : server(rate), config_home((dir.path() / "config").string()) {
     std::string why;
     if (!server.running(why)) {
         ADD_FAILURE() << why;

@@ -14,13 +14,14 @@
 
 namespace hummerlin::tests::live {
 
-/// Mono float samples of a generated clip at 48 kHz, read as the renderer reads them.
+/// Mono float samples of a generated clip, read as the renderer reads them.
 std::vector<float> clip_samples(const std::string& path);
 
-/// Player, recorder and hummerlin-live (--no-gui unless `with_window`) connected to them.
+/// Player, recorder and hummerlin-live (--no-gui unless `with_window`) connected to them, on a
+/// server running at `rate`.
 struct LiveSession {
     explicit LiveSession(tools::testing::TempDir& dir, std::vector<std::string> extra_args = {},
-                         bool with_window = false);
+                         bool with_window = false, int rate = 48000);
 
     /// True once hummerlin-live's ports are connected to the player and the recorder.
     bool wait_connected(int timeout_ms = 10000);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,9 +124,11 @@ TEST(LiveSettings, SavedValuesComeBackAndAChangeIsSavedOnceItSettles) {
         EXPECT_TRUE(std::filesystem::exists(path));
     }
     lib::ParameterSet loaded;
-    std::string report;
-    load_settings(path, loaded, report);
-    EXPECT_EQ(report, "");
+    const SettingsStart start = load_settings(path, loaded);
+    EXPECT_EQ(start.reports,
+              (std::vector<std::string>{"settings from " + path +
+                                        ": gate -52 dB, octave +1, window 500 x 700"}));
+    EXPECT_TRUE(start.can_save);
     EXPECT_EQ(loaded[lib::ParamIndex::Gate].base_plain(), -52.0);
     EXPECT_EQ(loaded[lib::ParamIndex::Octave].base_plain(), 1.0);
     EXPECT_EQ(loaded.editor_state()->size(), (lib::EditorSize{500, 700}));
@@ -137,10 +141,87 @@ TEST(LiveSettings, SavedValuesComeBackAndAChangeIsSavedOnceItSettles) {
 TEST(LiveSettings, AMissingFileIsTheFirstRunAndSaysNothing) {
     testing::TempDir dir;
     lib::ParameterSet params;
-    std::string report = "x";
-    load_settings(dir.file("none/live.json"), params, report);
-    EXPECT_EQ(report, "");
+    const SettingsStart start = load_settings(dir.file("none/live.json"), params);
+    EXPECT_TRUE(start.reports.empty());
+    EXPECT_TRUE(start.can_save);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none/live.json.bad")));
+}
+
+TEST(LiveSettings, TheSettingsThatDifferFromTheDefaultsReadAsTheCommandLineSetsThem) {
+    lib::ParameterSet params;
+    EXPECT_EQ(non_default_settings(params), "");
+    params[lib::ParamIndex::Octave].set_plain(1.0);
+    params[lib::ParamIndex::Bend].set_plain(1.0);
+    EXPECT_EQ(non_default_settings(params), "octave +1, bend on");
+    params[lib::ParamIndex::Octave].set_plain(-2.0);
+    params[lib::ParamIndex::Conf].set_plain(0.75);
+    params[lib::ParamIndex::Split].set_plain(100.0);
+    params.editor_state()->set_size({800, 900});
+    EXPECT_EQ(non_default_settings(params),
+              "split 100 cents, conf 0.75, octave -2, bend on, window 800 x 900");
+}
+
+// A FIFO (or a device, or a folder) where the file should be: opening it to read would wait
+// for a writer, and saving would replace it. It is reported, and left alone either way.
+TEST(LiveSettings, APathThatIsNotARegularFileIsNeitherReadNorReplaced) {
+    for (const bool reset : {false, true}) {
+        for (const char* kind : {"fifo", "folder"}) {
+            SCOPED_TRACE(std::string(kind) + (reset ? " with --reset" : ""));
+            testing::TempDir dir;
+            const std::string path = dir.file("live.json");
+            if (std::string(kind) == "fifo") {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            } else {
+                std::filesystem::create_directory(path);
+            }
+            lib::ParameterSet params;
+            const SettingsStart start = load_settings(path, params, reset);
+            EXPECT_FALSE(start.can_save);
+            ASSERT_EQ(start.reports.size(), 1u);
+            EXPECT_NE(start.reports[0].find("'" + path + "' is not a regular file"),
+                      std::string::npos)
+                << start.reports[0];
+            std::string error;
+            EXPECT_FALSE(save_settings(path, params, error));
+            EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+            SettingsKeeper keeper("", params);
+            params[lib::ParamIndex::Gate].set_plain(-50.0);
+            EXPECT_EQ(keeper.flush(), "");
+            const auto type = std::filesystem::status(path).type();
+            EXPECT_EQ(type, std::string(kind) == "fifo" ? std::filesystem::file_type::fifo
+                                                        : std::filesystem::file_type::directory);
+            EXPECT_EQ(dir.entries().size(), 1u);
+        }
+    }
+}
+
+TEST(LiveSettings, OutOfRangeValuesAndAnUnusableWindowSizeAreLimitedAndSaid) {
+    testing::TempDir dir;
+    const std::string path = dir.file("live.json");
+    std::ofstream(path) << R"({"params":{"octave":{"i32":40},"gate":{"f32":-60.0}},"fields":)"
+                        << R"({"editor-state-2":"{\"size\":[65535,65535]}"}})";
+    lib::ParameterSet params;
+    const SettingsStart start = load_settings(path, params);
+    EXPECT_EQ(start.reports,
+              (std::vector<std::string>{
+                  "settings file '" + path +
+                      "': the window size 65535 x 65535 cannot be used, reset to 460 x 660; "
+                      "octave was out of range and limited to it",
+                  "settings from " + path + ": gate -60 dB, octave +2"}));
+    EXPECT_EQ(params.editor_state()->size(), lib::EditorState::DEFAULT_SIZE);
+    EXPECT_EQ(params[lib::ParamIndex::Octave].base_plain(), 2.0);
+}
+
+TEST(LiveSettings, ResetKeepsTheDefaultsAndSaysSo) {
+    testing::TempDir dir;
+    const std::string path = dir.file("live.json");
+    std::ofstream(path) << R"({"params":{"octave":{"i32":1}},"fields":{}})";
+    lib::ParameterSet params;
+    const SettingsStart start = load_settings(path, params, /*reset=*/true);
+    EXPECT_TRUE(start.can_save);
+    ASSERT_EQ(start.reports.size(), 1u);
+    EXPECT_NE(start.reports[0].find("--reset"), std::string::npos) << start.reports[0];
+    EXPECT_EQ(non_default_settings(params), "");
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 // (and is saved), and closing the window as a way out that ends the sounding note.
 #include "host_window.hpp"
 #include "live_session.hpp"
+#include "tools/live/live_window.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace hummerlin::tests::live {
@@ -45,6 +48,19 @@ protected:
         return found;
     }
 
+    // The window of a session once the program is connected; 0, the test failed, otherwise.
+    Window connected_frame(LiveSession& s) const {
+        if (!s.program || !s.wait_connected()) {
+            ADD_FAILURE() << "not connected: " << (s.program ? s.program->err() : "");
+            return 0;
+        }
+        const Window frame = find_frame();
+        if (frame == 0) {
+            ADD_FAILURE() << "no window: " << s.program->err();
+        }
+        return frame;
+    }
+
     Window only_child(Window w) const {
         Window root = 0;
         Window up = 0;
@@ -74,10 +90,8 @@ protected:
 TEST_F(LiveWindowTest, AFixedSizeWindowWhoseClicksReachTheEngineAndWhoseCloseEndsTheNote) {
     TempDir dir;
     LiveSession s(dir, {}, /*with_window=*/true);
-    ASSERT_TRUE(s.program);
-    ASSERT_TRUE(s.wait_connected()) << s.program->err();
-    const Window frame = find_frame();
-    ASSERT_NE(frame, 0u) << s.program->err();
+    const Window frame = connected_frame(s);
+    ASSERT_NE(frame, 0u);
 
     EXPECT_EQ(size_of(frame), (std::pair<int, int>{460, 660}));
     XSizeHints hints{};
@@ -121,6 +135,94 @@ TEST_F(LiveWindowTest, AFixedSizeWindowWhoseClicksReachTheEngineAndWhoseCloseEnd
     EXPECT_GE(notes.back().offset, notes.back().onset) << "closing the window ended the note";
     const std::string saved = tools::testing::read_file(s.config_home + "/hummerlin/live.json");
     EXPECT_NE(saved.find(R"("octave":{"i32":1})"), std::string::npos) << saved;
+}
+
+// A tone long enough that a note sounds when the fault comes; returns once it does.
+bool sing_a_long_tone(LiveSession& s, TempDir& dir) {
+    const std::string clip = dir.file("tone.wav");
+    tools::testing::write_clip(clip, 48000, 1, {{62, 0.1, 5.0}}, 5.5);
+    s.player->load(clip_samples(clip), false);
+    s.player->play_now();
+    return wait_for(
+        [&] {
+            const auto notes = pair_notes(s.recorder->events(), 0);
+            return !notes.empty() && notes.back().offset < 0;
+        },
+        5000);
+}
+
+bool last_note_ended(const LiveSession& s) {
+    const auto notes = pair_notes(s.recorder->events(), 0);
+    return !notes.empty() && notes.back().offset >= notes.back().onset;
+}
+
+// An `ssh -X` dropped, a logout: the X server closes the program's connection. Xlib's own
+// handler would end the program on the spot with the note sounding.
+TEST_F(LiveWindowTest, LosingTheXConnectionEndsTheNoteAndSavesBeforeLeaving) {
+    TempDir dir;
+    LiveSession s(dir, {}, /*with_window=*/true);
+    const Window frame = connected_frame(s);
+    ASSERT_NE(frame, 0u);
+    const std::string file = s.config_home + "/hummerlin/live.json";
+    ASSERT_FALSE(std::filesystem::exists(file)) << "a first run saves on its way out";
+    ASSERT_TRUE(sing_a_long_tone(s, dir));
+
+    XKillClient(display_, frame); // closes the connection that made the window
+    XSync(display_, False);
+    EXPECT_EQ(s.program->wait(5000), 1) << s.program->err();
+    EXPECT_TRUE(last_note_ended(s));
+    EXPECT_EQ(count_of(s.program->err(), "the connection to the X display was lost"), 1u)
+        << s.program->err();
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// A failed X request (here one on a window that is gone) is reported and the program runs on:
+// Xlib's own handler would end it on the spot, with the note sounding.
+TEST_F(LiveWindowTest, AnXErrorIsReportedAndTheProgramRunsOn) {
+    auto params = std::make_shared<lib::ParameterSet>();
+    auto meter = std::make_shared<lib::MeterState>();
+    std::string error;
+    testing::internal::CaptureStderr();
+    const auto window = tools::live::LiveWindow::open(params, meter, nullptr, error);
+    ASSERT_TRUE(window) << error;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    for (int i = 0; i < 5; ++i) {
+        XMapWindow(other, gone);
+        XSync(other, False);
+    }
+    XCloseDisplay(other);
+    window->tick();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(err, "hummerlin-live: X error: BadWindow"), 3u) << err;
+    EXPECT_EQ(count_of(err, "further ones are not reported"), 1u) << err;
+    EXPECT_FALSE(window->closed());
+}
+
+// A saved size no window should have, or one larger than the screen: the window opens at the
+// default size (a 65535 x 65535 window crashes GL drivers; 0 x 0 cannot be made).
+TEST_F(LiveWindowTest, AnUnusableSavedWindowSizeOpensAtTheDefault) {
+    const Screen* screen = DefaultScreenOfDisplay(display_);
+    std::string larger_than_screen = "[";
+    larger_than_screen += std::to_string(WidthOfScreen(screen) + 1);
+    larger_than_screen += ",400]";
+    for (const std::string& size :
+         {std::string("[65535,65535]"), std::string("[0,0]"), larger_than_screen}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string config = (dir.path() / "config/hummerlin").string();
+        std::filesystem::create_directories(config);
+        std::ofstream(config + "/live.json")
+            << R"({"params":{},"fields":{"editor-state-2":"{\"size\":)" << size << R"(}"}})";
+        LiveSession s(dir, {}, /*with_window=*/true);
+        const Window frame = connected_frame(s);
+        ASSERT_NE(frame, 0u);
+        EXPECT_EQ(size_of(frame), (std::pair<int, int>{460, 660}));
+        close_window(frame);
+        EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
+    }
 }
 
 } // namespace

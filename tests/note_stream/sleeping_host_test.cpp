@@ -54,7 +54,7 @@ bool run_until_asleep(FaceDriver& face, const std::vector<float>& signal, std::u
 TEST(SleepingHost, EveryNoteOffComesBeforeTheSleep) {
     const Rule rules[] = {{"after the tail", false}, {"at the first quiet block", true}};
     for (const Rule& rule : rules) {
-        for (const double rate : {44100.0, 48000.0, 96000.0}) {
+        for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
             for (const double release : {0.0, 0.2, 1.0}) { // 20, 58 and 210 ms
                 for (const std::uint32_t block : {64u, 512u, 1024u}) {
                     auto faces = both_faces();

@@ -1,10 +1,11 @@
 // Real-time safety through both faces: minutes of simulated audio (a hummed melody, so notes
 // and bends flow) with host automation, pitch bend on, octave and mode switches, pass-through
-// toggles, changing block sizes and resets. Every call a host may make on its audio thread is
-// under the audio thread's counter: blocks of audio, 0-sample blocks and flushes carrying
-// automation, resets, stopping and starting processing, and the tail query. The only lock
-// allowed is the processor's own spin lock, which is no pthread call, so both counts must stay
-// at zero.
+// toggles, changing block sizes and resets, and (CLAP) the host's notes for the note input
+// passed through, bursts that overflow the thru queue among them. Every call a host may make on
+// its audio thread is under the audio thread's counter: blocks of audio, 0-sample blocks and
+// flushes carrying automation, resets, stopping and starting processing, and the tail query.
+// The only lock allowed is the processor's own spin lock, which is no pthread call, so both
+// counts must stay at zero.
 //
 // HUMMERLIN_REALTIME_SECONDS sets the simulated audio per face (default 180).
 
@@ -12,6 +13,7 @@
 #include "audio_thread_guard.hpp"
 #include "face_driver.hpp"
 #include "hum_source.hpp"
+#include "thru_traffic.hpp"
 
 #include "host/param_table.hpp"
 
@@ -31,7 +33,6 @@ using realtime_test::audio_thread_counts;
 using realtime_test::AudioThreadCounts;
 using realtime_test::AudioThreadGuard;
 
-constexpr double RATE = 48000.0;
 constexpr std::array<std::uint32_t, 10> BLOCKS = {32,  64,  128,  256,  441,
                                                   512, 513, 1024, 2048, 4096};
 constexpr std::uint32_t MAX_BLOCK = 4096;
@@ -78,14 +79,14 @@ bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
 
 void print_figures(const char* face, double seconds, std::uint64_t blocks,
                    std::uint64_t zero_blocks, std::uint64_t flushes, std::uint64_t notes,
-                   std::uint64_t bends, const AudioThreadCounts& c) {
+                   std::uint64_t bends, std::uint64_t thru, const AudioThreadCounts& c) {
     std::printf("%s: %.0f s of audio in %llu blocks, %llu 0-sample blocks and %llu flushes, "
-                "%llu note events, %llu bends; on the audio thread: %llu allocations, %llu "
-                "frees, %llu locks\n",
+                "%llu note events, %llu bends, %llu passed through; on the audio thread: %llu "
+                "allocations, %llu frees, %llu locks\n",
                 face, seconds, static_cast<unsigned long long>(blocks),
                 static_cast<unsigned long long>(zero_blocks),
                 static_cast<unsigned long long>(flushes), static_cast<unsigned long long>(notes),
-                static_cast<unsigned long long>(bends),
+                static_cast<unsigned long long>(bends), static_cast<unsigned long long>(thru),
                 static_cast<unsigned long long>(c.allocations),
                 static_cast<unsigned long long>(c.frees), static_cast<unsigned long long>(c.locks));
 }
@@ -108,33 +109,44 @@ TEST(AudioThreadCounter, SeesAllocationsAndLocks) {
     EXPECT_EQ(d.locks, 1u);
 }
 
-/// One face's run: the seeds of its hummed signal and of its automation schedule.
+/// One face's run: the seeds of its hummed signal and of its automation schedule, and the
+/// rate (above 50 kHz the input is decimated on the audio thread as well).
 struct RealtimeRun {
     Face face;
     std::uint32_t signal_seed;
     std::uint32_t schedule_seed;
+    double rate;
 };
 
-const std::array<RealtimeRun, 2> RUNS = {{{FACES[0], 21, 4}, {FACES[1], 22, 6}}};
+const std::array<RealtimeRun, 4> RUNS = {{{FACES[0], 21, 4, 48000.0},
+                                          {FACES[1], 22, 6, 48000.0},
+                                          {FACES[0], 23, 8, 192000.0},
+                                          {FACES[1], 24, 10, 96000.0}}};
 
 class RealtimeSafety : public ::testing::TestWithParam<RealtimeRun> {};
 
 TEST_P(RealtimeSafety, ProcessAndReset) {
     const double seconds = simulated_seconds();
     const std::unique_ptr<FaceDriver> face = GetParam().face.make();
-    ASSERT_TRUE(face->activate(RATE, MAX_BLOCK, 2));
+    const double rate = GetParam().rate;
+    ASSERT_TRUE(face->activate(rate, MAX_BLOCK, 2));
     tests::AudioBuffers buffers(2, MAX_BLOCK);
-    HumSource source(RATE, GetParam().signal_seed);
+    HumSource source(rate, GetParam().signal_seed);
     HumSource rng(1.0, GetParam().schedule_seed);
+    ThruTraffic thru(GetParam().schedule_seed, 700);
+    ThruLedger passed;
     std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
-    const auto total = static_cast<std::uint64_t>(seconds * RATE);
+    const auto total = static_cast<std::uint64_t>(seconds * rate);
 
     std::uint64_t zero_blocks = 0, flushes = 0;
     const auto count_events = [&] {
         for (std::size_t i = 0; i < face->event_count(); ++i) {
-            const HostEventKind kind = face->event(i).kind;
-            notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
-            bends += kind == HostEventKind::Bend;
+            const HostEvent e = face->event(i);
+            if (passed.take(e)) {
+                continue;
+            }
+            notes += e.kind == HostEventKind::NoteOn || e.kind == HostEventKind::NoteOff;
+            bends += e.kind == HostEventKind::Bend;
         }
     };
     // A value for any parameter but bend, which stays on; "bass" among them, so a mode switch
@@ -156,6 +168,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         if (blocks == 0) { // pitch bend on from the start
             face->automate(ParamIndex::Bend, 1.0);
         }
+        thru.send(*face, n);
         {
             AudioThreadGuard guard;
             face->run(buffers, n);
@@ -191,17 +204,24 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         ++blocks;
     }
     const AudioThreadCounts d = audio_thread_counts() - before;
-    print_figures(face->name(), seconds, blocks, zero_blocks, flushes, notes, bends, d);
+    print_figures(face->name(), seconds, blocks, zero_blocks, flushes, notes, bends,
+                  passed.ons + passed.offs, d);
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
     EXPECT_GT(notes, 100u);
     EXPECT_GT(bends, 100u);
+    if (thru.sent() > 0) { // a face with a note input
+        EXPECT_GT(passed.ons, 1000u);
+        EXPECT_EQ(passed.violations, 0u);
+    }
     face->stop();
 }
 
 std::string run_name(const ::testing::TestParamInfo<RealtimeRun>& run) {
-    return run.param.face.name;
+    const std::string name = run.param.face.name;
+    return run.param.rate == 48000.0 ? name
+                                     : name + std::to_string(static_cast<int>(run.param.rate));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, RealtimeSafety, ::testing::ValuesIn(RUNS), run_name);

@@ -1,16 +1,18 @@
 // Both faces under the thread traffic of a real session, through their entry points: an audio
-// thread processing blocks of varying sizes (with host automation), a GUI-like thread making
+// thread processing blocks of varying sizes (with host automation and, in CLAP, random notes
+// for the note input that the plug-in passes through), a GUI-like thread making
 // the editor's parameter gestures, and a main thread changing and reading parameters, saving
 // and loading state and cycling activation (pausing the audio thread first, as hosts do). Run
 // under ThreadSanitizer in CI. After the traffic stops, the main thread writes a last value for
-// every parameter and the input goes silent: every note that went on must have gone off, and
-// every parameter must read back the last value written.
+// every parameter, the host ends its notes and the input goes silent: every note that went on
+// must have gone off, and every parameter must read back the last value written.
 //
 // HUMMERLIN_STRESS_SECONDS sets the traffic duration per face (default 3).
 
 #include "abi_harness.hpp"
 #include "face_driver.hpp"
 #include "hum_source.hpp"
+#include "thru_traffic.hpp"
 
 #include "host/param_table.hpp"
 #include "lib/parameter_set.hpp"
@@ -144,14 +146,17 @@ struct Figures {
     std::uint64_t saves = 0, loads = 0, activations = 0, texts = 0;
 };
 
-void report(const char* face, double seconds, const Figures& f, const NoteLedger& notes) {
+void report(const char* face, double seconds, const Figures& f, const NoteLedger& notes,
+            const ThruLedger& thru) {
     std::printf(
-        "%s stress, %.1f s: %llu blocks (%llu samples), %llu events, %d note-ons, "
+        "%s stress, %.1f s: %llu blocks (%llu samples), %llu events, %d note-ons, %llu passed "
+        "through, "
         "%llu host parameter writes, %llu reads, %llu gestures, %llu saves, %llu "
         "loads, %llu re-activations, %llu text conversions\n",
         face, seconds, static_cast<unsigned long long>(f.blocks),
         static_cast<unsigned long long>(f.samples), static_cast<unsigned long long>(f.events),
-        notes.ons, static_cast<unsigned long long>(f.param_writes),
+        notes.ons, static_cast<unsigned long long>(thru.ons),
+        static_cast<unsigned long long>(f.param_writes),
         static_cast<unsigned long long>(f.param_reads), static_cast<unsigned long long>(f.gestures),
         static_cast<unsigned long long>(f.saves), static_cast<unsigned long long>(f.loads),
         static_cast<unsigned long long>(f.activations), static_cast<unsigned long long>(f.texts));
@@ -203,6 +208,7 @@ TEST_P(AbiStress, HostThreads) {
     ASSERT_TRUE(face->activate_only(48000.0, MAX_BLOCK, 2));
     AudioControl ctl;
     NoteLedger notes;
+    ThruLedger thru_notes;
     Figures fig;
     std::atomic<std::uint64_t> events_outside{0};
     std::atomic<std::uint64_t> error_results{0};
@@ -210,6 +216,8 @@ TEST_P(AbiStress, HostThreads) {
     std::thread audio([&] {
         tests::AudioBuffers buffers(2, MAX_BLOCK);
         HumSource source(ctl.rate.load(), run.audio_seed);
+        ThruTraffic thru(run.audio_seed, 200);
+        bool thru_released = false;
         face->set_processing(true);
         while (!ctl.stop.load()) {
             if (ctl.pause_requested.load()) {
@@ -234,6 +242,12 @@ TEST_P(AbiStress, HostThreads) {
             };
             performed.take(add);
             automation.take(add); // the host's lane wins over a gesture in the same block
+            if (!silent) {
+                thru.send(*face, n);
+            } else if (!thru_released) { // the host ends its notes as the input goes quiet
+                thru.release_all(*face);
+                thru_released = true;
+            }
             if (face->run(buffers, n).error) {
                 ++error_results;
             }
@@ -241,6 +255,9 @@ TEST_P(AbiStress, HostThreads) {
                 const HostEvent e = face->event(i);
                 if (e.time >= std::max(n, 1u)) {
                     ++events_outside;
+                }
+                if (thru_notes.take(e)) {
+                    continue;
                 }
                 if (e.kind == HostEventKind::NoteOn) {
                     notes.on(e);
@@ -348,7 +365,7 @@ TEST_P(AbiStress, HostThreads) {
     audio.join();
     fig.blocks = ctl.blocks.load();
 
-    report(face->name(), seconds, fig, notes);
+    report(face->name(), seconds, fig, notes, thru_notes);
     EXPECT_EQ(error_results.load(), 0u);
     EXPECT_EQ(events_outside.load(), 0u);
     EXPECT_EQ(notes.violations, 0);
@@ -356,6 +373,11 @@ TEST_P(AbiStress, HostThreads) {
     EXPECT_EQ(notes.ons, notes.offs);
     EXPECT_GT(notes.ons, 0);
     EXPECT_EQ(notes.bend, 8192) << "the synth is left bent";
+    EXPECT_EQ(thru_notes.violations, 0u);
+    EXPECT_EQ(thru_notes.count(), 0u) << "a passed note-on without its note-off";
+    if (std::string(face->name()) == "CLAP") {
+        EXPECT_GT(thru_notes.ons, 0u);
+    }
     if (const std::optional<int> performs = face->performed_edits()) {
         EXPECT_GT(*performs, 0) << "the editor's gestures reach the host";
     }

@@ -36,4 +36,17 @@ void* SharedLibrary::symbol(const char* name) const {
 #endif
 }
 
+bool close_shared_library(SharedLibrary& lib) {
+    if (lib.handle == nullptr) {
+        return false;
+    }
+#ifdef _WIN32
+    const bool closed = FreeLibrary(static_cast<HMODULE>(lib.handle)) != 0;
+#else
+    const bool closed = dlclose(lib.handle) == 0;
+#endif
+    lib.handle = nullptr;
+    return closed;
+}
+
 } // namespace hummerlin::tests

@@ -1,6 +1,6 @@
 #pragma once
-// A built module opened as a host opens it: dlopen on Linux, LoadLibrary on Windows. It is
-// never closed: hosts keep a plug-in module loaded for as long as they run.
+// A built module opened as a host opens it: dlopen on Linux, LoadLibrary on Windows. Tests keep
+// it loaded for as long as they run, as hosts do; a scanning host's unload is close.
 
 #include <string>
 
@@ -15,5 +15,8 @@ struct SharedLibrary {
 };
 
 SharedLibrary open_shared_library(const char* path);
+
+/// Unloads the module (dlclose, FreeLibrary); false when the system refused.
+bool close_shared_library(SharedLibrary& lib);
 
 } // namespace hummerlin::tests

@@ -112,6 +112,12 @@ void write_clip(const std::string& path, int sample_rate, int channels,
             tone[first + i] = 0.25 * edge * s;
         }
     }
+    write_wav(path, sample_rate, channels, tone);
+}
+
+void write_wav(const std::string& path, int sample_rate, int channels,
+               const std::vector<double>& tone) {
+    const std::size_t frames = tone.size();
     std::vector<short> pcm(frames * static_cast<std::size_t>(channels), 0);
     for (std::size_t i = 0; i < frames; ++i) {
         const auto v = static_cast<short>(std::lround(tone[i] * 32767.0));

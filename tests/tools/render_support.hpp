@@ -57,6 +57,10 @@ struct ClipNote {
 void write_clip(const std::string& path, int sample_rate, int channels,
                 const std::vector<ClipNote>& notes, double length_s);
 
+/// Writes `tone` (-1..1) as a 16-bit WAV, laid out over `channels` as write_clip does.
+void write_wav(const std::string& path, int sample_rate, int channels,
+               const std::vector<double>& tone);
+
 struct CsvNote {
     double onset_s;
     double offset_s;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -124,6 +125,55 @@ TEST(WindowsEditor, ClapGuiInAHostWindow) {
     EXPECT_EQ(gh, 990u);
     pump_messages(100);
     gui.destroy(p);
+}
+
+// A saved size no window can have, or one the work area cannot hold at the current scale, opens
+// at the default size, which get_size reports too.
+TEST(WindowsEditor, AnUnusableSavedSizeOpensAtTheDefault) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const long work_w = std::min<long>(work.right - work.left, 4096);
+    const long work_h = std::min<long>(work.bottom - work.top, 4096);
+    std::string fills_work_area = "[";
+    fills_work_area += std::to_string(work_w);
+    fills_work_area += ',';
+    fills_work_area += std::to_string(work_h);
+    fills_work_area += ']';
+    struct Case {
+        std::string size;
+        double scale;
+        SIZE opens_at;
+    };
+    const Case cases[] = {
+        {"[65535,65535]", 1.0, {460, 660}},
+        {"[0,0]", 1.0, {460, 660}},
+        {fills_work_area, 1.0, {work_w, work_h}},
+        {fills_work_area, 1.5, {690, 990}},
+    };
+    HostWindow parent(800, 1000);
+    ASSERT_NE(parent.hwnd(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at scale " << c.scale);
+        clap_test::TestHost host(false);
+        clap_test::Instance inst(host);
+        std::string fields = R"({"editor-state-2":"{\"size\":)";
+        fields += c.size;
+        fields += R"(}"})";
+        ASSERT_TRUE(inst.load(clap_test::framed(R"({"params":{},"fields":)" + fields + "}")));
+        ASSERT_TRUE(inst.gui->set_scale(inst.p, c.scale));
+        std::uint32_t gw = 0, gh = 0;
+        ASSERT_TRUE(inst.gui->get_size(inst.p, &gw, &gh));
+        EXPECT_EQ(static_cast<long>(gw), c.opens_at.cx);
+        EXPECT_EQ(static_cast<long>(gh), c.opens_at.cy);
+        ASSERT_TRUE(open_in(inst, parent.hwnd()));
+        const HWND child = only_child(parent.hwnd());
+        ASSERT_NE(child, nullptr);
+        const SIZE size = client_size(child);
+        EXPECT_EQ(size.cx, c.opens_at.cx);
+        EXPECT_EQ(size.cy, c.opens_at.cy);
+        pump_messages(50);
+        inst.gui->destroy(inst.p);
+    }
 }
 
 TEST(WindowsEditor, ClapGuiOutlivesTheHostsWindow) {

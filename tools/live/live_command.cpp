@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,24 @@ void install_signal_handlers() {
     action.sa_flags = 0; // no SA_RESTART: poll() returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal closed: leave as cleanly as on SIGTERM, unless started to outlive it (nohup).
+    struct sigaction inherited {};
+    if (sigaction(SIGHUP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
+}
+
+std::string signal_name(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
+    }
 }
 
 constexpr std::string_view PROGRAM = "hummerlin-live";
@@ -103,6 +122,37 @@ void make_connections(LiveEngine& engine, const LiveOptions& options) {
             say("MIDI output " + midi + " connected to " + joined(done));
         }
     }
+}
+
+// The last steps of every way out: end a sounding note, then save the settings.
+void end_note(LiveEngine& engine) {
+    if (!engine.stop(std::chrono::milliseconds(1000))) {
+        say("the JACK server did not run a last cycle; a sounding note may not have ended");
+    }
+}
+
+void save_and_report(LiveEngine& engine, SettingsKeeper& keeper) {
+    if (const std::string problem = keeper.flush(); !problem.empty()) {
+        say(problem);
+    }
+    if (const std::uint64_t xruns = engine.xrun_count(); xruns > 1) {
+        say(std::to_string(xruns) + " xruns in all");
+    }
+}
+
+// What the X connection's loss needs to leave cleanly; set while the window exists.
+LiveEngine* running_engine = nullptr;
+SettingsKeeper* running_keeper = nullptr;
+
+void on_display_lost() {
+    say("the connection to the X display was lost; leaving");
+    if (running_engine != nullptr && running_keeper != nullptr) {
+        if (!running_engine->server_gone()) {
+            end_note(*running_engine);
+        }
+        save_and_report(*running_engine, *running_keeper);
+    }
+    std::_Exit(EXIT_SERVER); // Xlib cannot go on, nor can the window be closed
 }
 
 int list_ports() {
@@ -186,21 +236,29 @@ int run(const ProgramArgs& args) {
     install_signal_handlers();
 
     std::string error;
-    const auto engine = LiveEngine::open(error);
+    // A signal while connecting makes the connection fail like a missing server: it is
+    // reported as what it is.
+    std::unique_ptr<LiveEngine> engine;
+    if (quit_signal == 0) {
+        engine = LiveEngine::open(error);
+    }
+    if (quit_signal != 0) {
+        say("stopped by " + signal_name(quit_signal) + " while connecting to the JACK server");
+        return EXIT_LIVE_OK;
+    }
     if (!engine) {
         say(error);
         return EXIT_SERVER;
     }
     lib::ParameterSet& params = engine->params();
     const std::string path = settings_path();
-    std::string report;
-    load_settings(path, params, report);
-    if (!report.empty()) {
+    const SettingsStart start = load_settings(path, params, options.reset);
+    for (const std::string& report : start.reports) {
         say(report);
     }
     // As a host applies a typed-in value; the result is saved like any other change.
     apply_settings(options.settings, params, PROGRAM);
-    SettingsKeeper keeper(path, params);
+    SettingsKeeper keeper(start.can_save ? path : std::string(), params);
     if (!options.settings.empty()) {
         if (const std::string problem = keeper.flush(); !problem.empty()) {
             say(problem);
@@ -218,24 +276,23 @@ int run(const ProgramArgs& args) {
 
     std::unique_ptr<LiveWindow> window;
     if (!options.no_gui) {
+        running_engine = engine.get();
+        running_keeper = &keeper;
         window = LiveWindow::open(engine->core().processor().params(),
-                                  engine->core().processor().meter(), error);
+                                  engine->core().processor().meter(), &on_display_lost, error);
         if (!window) {
             say(error + "; running without the window (stop with Ctrl+C)");
         }
     }
 
     const int code = run_loop(*engine, window.get(), keeper);
-    if (code == EXIT_LIVE_OK && !engine->stop(std::chrono::milliseconds(1000))) {
-        say("the JACK server did not run a last cycle; a sounding note may not have ended");
+    if (code == EXIT_LIVE_OK) {
+        end_note(*engine);
     }
     window.reset();
-    if (const std::string problem = keeper.flush(); !problem.empty()) {
-        say(problem);
-    }
-    if (const std::uint64_t xruns = engine->xrun_count(); xruns > 1) {
-        say(std::to_string(xruns) + " xruns in all");
-    }
+    save_and_report(*engine, keeper);
+    running_engine = nullptr;
+    running_keeper = nullptr;
     return code;
 }
 

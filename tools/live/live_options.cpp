@@ -25,6 +25,10 @@ LiveParseResult parse_live_arguments(std::span<const std::string_view> args) {
             options.no_gui = true;
             continue;
         }
+        if (arg == "--reset") {
+            options.reset = true;
+            continue;
+        }
         if (arg == "--list-ports") {
             options.list_ports = true;
             continue;
@@ -68,7 +72,7 @@ LiveParseResult parse_live_arguments(std::span<const std::string_view> args) {
 std::string live_usage_text() {
     std::string text =
         R"(Usage: hummerlin-live [--connect-input PORT]... [--connect-midi PORT]...
-                      [--set ID=VALUE]... [--no-gui]
+                      [--set ID=VALUE]... [--reset] [--no-gui]
        hummerlin-live --list-ports | --version | --help
 
 Sing into a synth without a DAW: a JACK client named "Hummerlin" that turns the voice at its
@@ -88,21 +92,26 @@ Options:
                         repeatable. Without it the MIDI output is left for you to connect.
   --set ID=VALUE        set a parameter, VALUE in the parameter's own text form (e.g.
                         --set gate=-50 --set bass=on); repeatable; saved with the settings
+  --reset               start from the default settings instead of the saved ones
+                        (the saved ones are replaced when the program saves)
   --list-ports          list the server's ports and exit
   --no-gui              run without the window (stop with Ctrl+C)
   --version             print the version and exit
   --help, -h            show this text
 
 Settings are kept in $XDG_CONFIG_HOME/hummerlin/live.json (~/.config/hummerlin/live.json);
-a file that cannot be read is kept aside as live.json.bad and the defaults are used.
-Closing the window, Ctrl+C or SIGTERM end a sounding note before the program leaves.
+a file that cannot be read is kept aside as live.json.bad and the defaults are used. A start
+that loads settings other than the defaults says which.
+Closing the window, Ctrl+C, SIGTERM, SIGHUP (the terminal closed; not under nohup) or losing
+the X display end a sounding note and save the settings before the program leaves.
 
 Parameters:
 )";
     text += parameter_list_text();
     text += R"(
-Exit status: 0 after a normal exit, 1 when no JACK server can be reached or the server goes
-away or what it prints cannot be written, 2 for bad arguments.
+Exit status: 0 after a normal exit, 1 when no JACK server can be reached, the server goes
+away, the connection to the X display is lost or what it prints cannot be written, 2 for bad
+arguments.
 )";
     return text;
 }

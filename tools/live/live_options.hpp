@@ -18,6 +18,7 @@ struct LiveOptions {
     std::vector<ParamSetting> settings; // in command-line order; a later one wins
     bool list_ports = false;
     bool no_gui = false;
+    bool reset = false; // start from the defaults instead of the saved settings
     bool version = false;
     bool help = false;
 };

@@ -1,8 +1,10 @@
 #include "tools/live/live_settings.hpp"
 
 #include "host/state_document.hpp"
+#include "lib/param_values.hpp"
 #include "tools/common/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,31 +52,92 @@ bool make_folders(const std::string& folder, std::string& error) {
     return true;
 }
 
-// The whole file, or nothing with errno-style reason; ENOENT/ENOTDIR mean "no file".
-bool read_whole(const std::string& path, std::string& bytes, int& err) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+enum class ReadResult { Read, Missing, NotRegular, Failed };
+
+// The whole file into `bytes`. The file is opened without waiting (a FIFO would block until a
+// writer came) and read only when it is a regular file. `err` holds the reason of a failure.
+ReadResult read_whole(const std::string& path, std::string& bytes, int& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         err = errno;
-        return false;
+        return err == ENOENT || err == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    }
+    struct stat st {};
+    ReadResult result = ReadResult::Read;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        result = ReadResult::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = ReadResult::NotRegular;
     }
     char buffer[4096];
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        bytes.append(buffer, n);
-        if (bytes.size() > host::MAX_STATE_BYTES) {
-            break; // too long to be ours; the document check refuses it
+    while (result == ReadResult::Read && bytes.size() <= host::MAX_STATE_BYTES) {
+        // Beyond the limit it is too long to be ours; the document check refuses it.
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        if (n < sizeof buffer) {
-            if (std::ferror(f) != 0) {
-                err = errno != 0 ? errno : EIO;
-                ok = false;
-            }
+        if (n < 0) {
+            err = errno;
+            result = ReadResult::Failed;
+        } else if (n == 0) {
             break;
+        } else {
+            bytes.append(buffer, static_cast<std::size_t>(n));
         }
     }
-    std::fclose(f);
-    return ok;
+    ::close(fd);
+    return result;
+}
+
+bool is_special_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::string not_regular_report(const std::string& path) {
+    return "settings file '" + path +
+           "' is not a regular file; it is left alone, and the settings are neither read from "
+           "it nor saved";
+}
+
+// One setting as --set would give it: "octave +1", "bend on", "gate -60 dB".
+std::string setting_text(const lib::Parameter& p) {
+    const lib::ParamSpec& spec = p.spec();
+    const double plain = p.base_plain();
+    std::string text(spec.id);
+    text += ' ';
+    if (spec.kind == lib::ParamKind::Toggle) {
+        text += plain != 0.0 ? "on" : "off";
+        return text;
+    }
+    if (spec.kind == lib::ParamKind::Integer && plain > 0.0) {
+        text += '+';
+    }
+    text += lib::format_plain(spec, plain, true);
+    return text;
+}
+
+std::string size_text(lib::EditorSize size) {
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// What a load did not take as stored, in one line; empty when it took everything.
+std::string limits_report(const std::string& path, const host::StateLoadNotes& notes) {
+    std::string text;
+    if (notes.unusable_size) {
+        text = "the window size " + size_text(*notes.unusable_size) + " cannot be used, reset to " +
+               size_text(lib::EditorState::DEFAULT_SIZE);
+    }
+    if (!notes.limited.empty()) {
+        text += text.empty() ? "" : "; ";
+        for (std::size_t i = 0; i < notes.limited.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + std::string(notes.limited[i]);
+        }
+        text += notes.limited.size() == 1 ? " was" : " were";
+        text += " out of range and limited to it";
+    }
+    return text.empty() ? text : "settings file '" + path + "': " + text;
 }
 
 } // namespace
@@ -93,34 +156,86 @@ std::string settings_path() {
     return base + "/hummerlin/live.json";
 }
 
-void load_settings(const std::string& path, lib::ParameterSet& params, std::string& report) {
-    report.clear();
+std::string non_default_settings(const lib::ParameterSet& params) {
+    std::string text;
+    for (std::size_t i = 0; i < lib::ParameterSet::size(); ++i) {
+        const lib::Parameter& p = params.at(i);
+        if (p.base_plain() != static_cast<double>(p.spec().default_value)) {
+            text += (text.empty() ? "" : ", ") + setting_text(p);
+        }
+    }
+    if (const lib::EditorSize size = params.editor_state()->size();
+        size != lib::EditorState::DEFAULT_SIZE) {
+        text += (text.empty() ? "" : ", ") + ("window " + size_text(size));
+    }
+    return text;
+}
+
+SettingsStart load_settings(const std::string& path, lib::ParameterSet& params, bool reset) {
+    SettingsStart start;
+    if (path.empty()) {
+        start.reports.push_back("no home folder to keep the settings in; they will not be saved");
+        start.can_save = false;
+        return start;
+    }
+    if (reset) {
+        if (is_special_file(path)) {
+            start.reports.push_back(not_regular_report(path));
+            start.can_save = false;
+        } else {
+            start.reports.push_back("starting from the default settings (--reset); '" + path +
+                                    "' will hold them");
+        }
+        return start;
+    }
     std::string bytes;
     int err = 0;
     std::string problem;
-    if (!read_whole(path, bytes, err)) {
-        if (err == ENOENT || err == ENOTDIR) {
-            return;
-        }
+    host::StateLoadNotes notes;
+    switch (read_whole(path, bytes, err)) {
+    case ReadResult::Missing:
+        return start;
+    case ReadResult::NotRegular:
+        start.reports.push_back(not_regular_report(path));
+        start.can_save = false;
+        return start;
+    case ReadResult::Failed:
         problem = std::string("cannot be read (") + std::strerror(err) + ")";
-    } else if (!host::apply_state_document(params, bytes)) {
-        problem = "is not a valid settings document";
-    } else {
-        return;
+        break;
+    case ReadResult::Read:
+        if (!host::apply_state_document(params, bytes, &notes)) {
+            problem = "is not a valid settings document";
+        }
+        break;
+    }
+    if (problem.empty()) {
+        if (std::string limits = limits_report(path, notes); !limits.empty()) {
+            start.reports.push_back(std::move(limits));
+        }
+        if (const std::string changed = non_default_settings(params); !changed.empty()) {
+            start.reports.push_back("settings from " + path + ": " + changed);
+        }
+        return start;
     }
     const std::string aside = path + ".bad";
     if (::rename(path.c_str(), aside.c_str()) == 0) {
-        report = "settings file '" + path + "' " + problem + "; kept as '" + aside +
-                 "', using the defaults";
+        start.reports.push_back("settings file '" + path + "' " + problem + "; kept as '" + aside +
+                                "', using the defaults");
     } else {
-        report = "settings file '" + path + "' " + problem + " and could not be moved aside (" +
-                 std::strerror(errno) + "); using the defaults";
+        start.reports.push_back("settings file '" + path + "' " + problem +
+                                " and could not be moved aside (" + std::strerror(errno) +
+                                "); using the defaults");
     }
+    return start;
 }
 
 bool save_settings(const std::string& path, const lib::ParameterSet& params, std::string& error) {
     if (path.empty()) {
         error = "no home folder to keep the settings in";
+        return false;
+    }
+    if (is_special_file(path)) {
+        error = "'" + path + "' is not a regular file; it is not replaced";
         return false;
     }
     const auto document = host::build_state_document(params);
@@ -172,6 +287,10 @@ std::string SettingsKeeper::flush() {
 
 std::string SettingsKeeper::save() {
     const SettingsSnapshot values = seen_;
+    if (path_.empty()) {
+        saved_ = values;
+        return {};
+    }
     std::string error;
     if (!save_settings(path_, params_, error)) {
         saved_ = values; // retried after the next change, not in a loop

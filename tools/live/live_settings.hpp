@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace hummerlin::tools::live {
 
@@ -17,10 +18,25 @@ namespace hummerlin::tools::live {
 /// ~/.config/hummerlin/live.json; empty when no home folder is known either.
 std::string settings_path();
 
-/// Applies the file at `path` to `params`. A missing file is the first run and leaves the
-/// defaults silently; a file that cannot be read or is not a valid document is moved to
-/// `path` + ".bad", the defaults stay, and `report` gets one line saying so (empty otherwise).
-void load_settings(const std::string& path, lib::ParameterSet& params, std::string& report);
+/// What a start made of the settings file.
+struct SettingsStart {
+    std::vector<std::string> reports; // one line each, in order; none for a first run
+    /// False when there is nowhere to save: no home folder, or a path that names something
+    /// other than a regular file (a FIFO, a device, a folder), which is never replaced.
+    bool can_save = true;
+};
+
+/// Applies the file at `path` to `params`, or with `reset` leaves the defaults (the file is
+/// replaced at the next save). A missing file is the first run and leaves the defaults
+/// silently; a file that cannot be read or is not a valid document is moved to `path` + ".bad"
+/// and the defaults stay; a path that is not a regular file is never opened for reading
+/// (a FIFO would block) and never replaced. Values and a window size that had to be limited,
+/// and the settings that differ from the defaults, are reported.
+SettingsStart load_settings(const std::string& path, lib::ParameterSet& params, bool reset = false);
+
+/// The settings that differ from the defaults, as the command line would set them
+/// ("octave +1, bend on"), then a window size other than the default; empty when none do.
+std::string non_default_settings(const lib::ParameterSet& params);
 
 /// Writes the document for `params` to `path` (creating its folder). False with a reason.
 bool save_settings(const std::string& path, const lib::ParameterSet& params, std::string& error);
@@ -39,6 +55,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds DEBOUNCE{500};
 
+    /// An empty `path` saves nothing (load_settings said why).
     SettingsKeeper(std::string path, const lib::ParameterSet& params);
 
     /// Called from the main loop: saves when the values changed and then stayed unchanged for

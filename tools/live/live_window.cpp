@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,33 @@ float desktop_scale(Display* display) {
     return scale;
 }
 
+// Xlib's default handlers end the program at once, a sounding note left hanging: a failed
+// request is reported instead (a few times; the same fault tends to repeat every frame), and a
+// lost connection goes to the program's way out.
+DisplayLost display_lost = nullptr;
+int reported_errors = 0;
+constexpr int MAX_REPORTED_ERRORS = 3;
+
+extern "C" int on_x_error(Display* display, XErrorEvent* event) {
+    if (reported_errors < MAX_REPORTED_ERRORS) {
+        char text[256] = {};
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        std::fprintf(stderr, "hummerlin-live: X error: %s (request %d.%d)%s\n", text,
+                     event->request_code, event->minor_code,
+                     reported_errors + 1 == MAX_REPORTED_ERRORS ? "; further ones are not reported"
+                                                                : "");
+    }
+    ++reported_errors;
+    return 0;
+}
+
+extern "C" int on_x_io_error(Display*) {
+    if (display_lost != nullptr) {
+        display_lost();
+    }
+    std::_Exit(EXIT_FAILURE);
+}
+
 void set_fixed_size(Display* display, Window w, int width, int height) {
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr) {
@@ -95,7 +123,10 @@ LiveWindow::~LiveWindow() = default;
 
 std::unique_ptr<LiveWindow> LiveWindow::open(std::shared_ptr<lib::ParameterSet> params,
                                              std::shared_ptr<lib::MeterState> meter,
-                                             std::string& error) {
+                                             DisplayLost on_lost, std::string& error) {
+    display_lost = on_lost;
+    XSetErrorHandler(&on_x_error);
+    XSetIOErrorHandler(&on_x_io_error);
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(nullptr);
     if (state->display == nullptr) {

@@ -31,12 +31,18 @@ private:
     std::shared_ptr<lib::ParameterSet> params_;
 };
 
+/// Runs when the connection to the X display is lost (a dropped `ssh -X`, a logout): Xlib
+/// cannot go on after it, so it must end the program, touching nothing of the window.
+using DisplayLost = void (*)();
+
 class LiveWindow {
 public:
-    /// Null with a one-line reason when no display or no GL context is available.
+    /// Null with a one-line reason when no display or no GL context is available. From here
+    /// on an X error on any connection of the program is reported (Xlib's own handler would
+    /// end the program), and a lost connection calls `on_lost`.
     static std::unique_ptr<LiveWindow> open(std::shared_ptr<lib::ParameterSet> params,
                                             std::shared_ptr<lib::MeterState> meter,
-                                            std::string& error);
+                                            DisplayLost on_lost, std::string& error);
     ~LiveWindow();
     LiveWindow(const LiveWindow&) = delete;
     LiveWindow& operator=(const LiveWindow&) = delete;

@@ -7,17 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace hummerlin::host::clap {
 namespace {
-
-template <typename T> const T* as_core(const clap_event_header* e, std::uint16_t type) noexcept {
-    if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != type ||
-        e->size < sizeof(T)) {
-        return nullptr;
-    }
-    return reinterpret_cast<const T*>(e);
-}
 
 lib::Parameter* param_of(ClapInstance& self, clap_id id, double& clap_max) noexcept {
     const auto index = find_param(id);
@@ -69,48 +62,44 @@ void deliver_gesture(ClapInstance& self, const clap_output_events* out, const Ge
     push(out, e.header);
 }
 
-void deliver_midi_message(const clap_output_events* out, const lib::MidiOutEvent& m,
-                          std::uint32_t time) noexcept {
-    clap_event_midi e{};
-    e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-    e.port_index = 0;
-    const auto bytes = lib::midi_bytes(m);
-    std::copy(bytes.begin(), bytes.end(), e.data);
-    push(out, e.header);
-}
-
-void deliver_note(const clap_output_events* out, const lib::MidiOutEvent& m,
-                  std::uint32_t time) noexcept {
-    clap_event_note e{};
+/// `m` as the host's note port takes it: pitch bend is a MIDI message in both dialects; notes
+/// go as the dialect wants them. A host that takes neither gets nothing.
+std::optional<NoteOutEvent> to_note_out(const lib::MidiOutEvent& m, std::uint32_t time,
+                                        NoteDialect dialect) noexcept {
+    if (dialect == NoteDialect::None) {
+        return std::nullopt;
+    }
+    if (dialect == NoteDialect::Midi || m.kind == lib::MidiEventKind::PitchBend) {
+        return midi_message(lib::midi_bytes(m), time);
+    }
     const std::uint16_t type =
         m.kind == lib::MidiEventKind::NoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
-    e.header = {sizeof(e), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-    e.note_id = m.voice_id.value_or(-1);
-    e.port_index = 0;
-    e.channel = m.channel;
-    e.key = m.note;
-    e.velocity = static_cast<double>(m.velocity);
-    push(out, e.header);
+    return clap_note(type, m.voice_id.value_or(-1), m.channel, m.note,
+                     static_cast<double>(m.velocity), time);
 }
 
-/// Pitch bend is a MIDI message in both dialects; notes go as the host's dialect wants them. A
-/// host that takes neither gets nothing on the note port.
-void deliver_midi(const clap_output_events* out, const lib::MidiOutEvent& m, std::uint32_t time,
-                  NoteDialect dialect) noexcept {
-    switch (dialect) {
-    case NoteDialect::Clap:
-        if (m.kind == lib::MidiEventKind::PitchBend) {
-            deliver_midi_message(out, m, time);
-        } else {
-            deliver_note(out, m, time);
+/// Where in a `frames`-long block an event meant for `at` goes: its last sample at the latest,
+/// 0 when the block has none.
+std::uint32_t block_time(std::uint64_t at, std::uint32_t frames) noexcept {
+    return frames == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(at, frames - 1));
+}
+
+/// One note port event from `source` on its way out, through the key owners.
+void deliver_note_out(ClapInstance& self, const clap_output_events* out, NoteSource source,
+                      NoteOutEvent e, std::uint32_t time) noexcept {
+    e.header.time = time;
+    if (const auto k = key_event(e)) {
+        switch (self.key_owners().route(source, *k)) {
+        case KeyRoute::Drop:
+            return;
+        case KeyRoute::PassAfterNoteOff:
+            push(out, note_off_for(*k, e.header.type == CLAP_EVENT_MIDI, time).header);
+            break;
+        case KeyRoute::Pass:
+            break;
         }
-        break;
-    case NoteDialect::Midi:
-        deliver_midi_message(out, m, time);
-        break;
-    case NoteDialect::None:
-        break;
     }
+    push(out, e.header);
 }
 
 } // namespace
@@ -163,19 +152,35 @@ void apply_input_event(ClapInstance& self, const clap_event_header* event,
     }
 }
 
+void end_thru_notes(ClapInstance& self, const clap_output_events* out) noexcept {
+    const bool as_midi = self.note_dialect() == NoteDialect::Midi;
+    self.key_owners().end_thru(
+        [&](const KeyEvent& k) { push(out, note_off_for(k, as_midi, 0).header); });
+    self.thru().release_all();
+}
+
 void deliver_output(ClapInstance& self, const clap_output_events* out, std::uint32_t start,
                     std::uint32_t frames) noexcept {
     while (const auto g = self.gestures().pop()) {
         deliver_gesture(self, out, *g, start);
     }
-    lib::EventQueue& events = self.core().events();
-    for (const lib::MidiOutEvent& m : events) {
-        const std::uint64_t at = std::uint64_t{start} + m.timing;
-        const std::uint32_t time =
-            frames == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(at, frames - 1));
-        deliver_midi(out, m, time, self.note_dialect());
+    lib::EventQueue& own = self.core().events();
+    ThruQueue& thru = self.thru();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < own.size() || j < thru.size()) {
+        const std::uint32_t own_time =
+            i < own.size() ? block_time(std::uint64_t{start} + own[i].timing, frames) : 0;
+        const std::uint32_t thru_time =
+            j < thru.size() ? block_time(thru[j].header.time, frames) : 0;
+        if (j < thru.size() && (i == own.size() || thru_time <= own_time)) {
+            deliver_note_out(self, out, NoteSource::Thru, thru[j++], thru_time);
+        } else if (const auto e = to_note_out(own[i++], own_time, self.note_dialect())) {
+            deliver_note_out(self, out, NoteSource::Own, *e, own_time);
+        }
     }
-    events.clear();
+    own.clear();
+    thru.clear();
 }
 
 } // namespace hummerlin::host::clap

@@ -10,6 +10,15 @@ namespace hummerlin::host::clap {
 
 class ClapInstance;
 
+/// `e` as a core event of `type` when it is one and large enough for `T`, else null.
+template <typename T> const T* as_core(const clap_event_header* e, std::uint16_t type) noexcept {
+    if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != type ||
+        e->size < sizeof(T)) {
+        return nullptr;
+    }
+    return reinterpret_cast<const T*>(e);
+}
+
 /// A host's input event list, read defensively: a null list, or one without its functions,
 /// is empty; a null entry is skipped by the caller.
 class InputEvents {
@@ -39,8 +48,14 @@ void apply_input_event(ClapInstance& self, const clap_event_header* event,
 /// Output event delivery for a block part starting at `start` of a `frames`-long block:
 /// queued editor gestures first (time `start`; a value also takes effect now), then the core's
 /// MIDI events at min(start + timing, frames - 1) (0 when frames is 0), notes in the instance's
-/// note dialect. The queue is emptied even when there is no list to push to.
+/// note dialect, merged by time with the thru events the part took (at min(time, frames - 1);
+/// a thru event goes first at equal times), each note through the instance's key owners. Both
+/// queues are emptied even when there is no list to push to.
 void deliver_output(ClapInstance& self, const clap_output_events* out, std::uint32_t start,
                     std::uint32_t frames) noexcept;
+
+/// After a reset or an activation: a note-off at time 0 for every key the thru source sounds,
+/// and the thru queue forgets what it held.
+void end_thru_notes(ClapInstance& self, const clap_output_events* out) noexcept;
 
 } // namespace hummerlin::host::clap

@@ -127,6 +127,8 @@ bool ClapInstance::activate(double sample_rate, std::uint32_t, std::uint32_t max
         dialects = host_ext_.note_ports->supported_dialects(host_);
     }
     note_dialect_ = choose_note_dialect(dialects);
+    thru_.set_dialects(thru_dialects(dialects));
+    end_thru_pending_ = true;
     try {
         core_.set_setup({static_cast<float>(sample_rate), max_frames, render_mode_});
         reported_tail_ = core_.tail_samples();
@@ -158,6 +160,7 @@ void ClapInstance::stop_processing() noexcept {
 void ClapInstance::reset() noexcept {
     if (core_.is_active()) {
         core_.reset();
+        end_thru_pending_ = true;
     }
 }
 
@@ -174,6 +177,11 @@ NoteDialect choose_note_dialect(std::optional<std::uint32_t> supported) noexcept
     }
     // A host that takes MIDI but not CLAP notes would read a CLAP velocity of 0..1 as 0 or 1.
     return (*supported & CLAP_NOTE_DIALECT_MIDI) != 0 ? NoteDialect::Midi : NoteDialect::None;
+}
+
+std::uint32_t thru_dialects(std::optional<std::uint32_t> supported) noexcept {
+    constexpr std::uint32_t BOTH = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
+    return supported ? *supported & BOTH : BOTH;
 }
 
 namespace {

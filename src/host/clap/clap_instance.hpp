@@ -5,6 +5,8 @@
 
 #include "host/clap/clap_abi_ext.hpp"
 #include "host/clap/gesture_queue.hpp"
+#include "host/clap/key_owners.hpp"
+#include "host/clap/thru_queue.hpp"
 #include "host/editor_bridge.hpp"
 #include "host/plugin_core.hpp"
 #include "lib/parameter_gestures.hpp"
@@ -38,6 +40,10 @@ enum class NoteDialect : std::uint8_t { Clap, Midi, None };
 /// The dialect for a host's `supported_dialects` answer (`nullopt`: the host does not say).
 NoteDialect choose_note_dialect(std::optional<std::uint32_t> supported) noexcept;
 
+/// The dialects (CLAP_NOTE_DIALECT_CLAP and _MIDI bits) thru events may take at the host's note
+/// output: those it says it takes, or both when it does not say.
+std::uint32_t thru_dialects(std::optional<std::uint32_t> supported) noexcept;
+
 /// The editor window's hosting state (main thread only).
 struct GuiHosting {
     bool created = false;
@@ -68,6 +74,9 @@ public:
 
     /// Read by the audio thread; written at activation, while no processing runs.
     NoteDialect note_dialect() const noexcept { return note_dialect_; }
+    /// MIDI thru (audio thread; the dialects are set at activation).
+    ThruQueue& thru() noexcept { return thru_; }
+    KeyOwners& key_owners() noexcept { return key_owners_; }
 
     void set_render_mode(ProcessMode mode) noexcept;
     ProcessMode render_mode() const noexcept { return render_mode_; }
@@ -103,8 +112,13 @@ private:
     ProcessMode render_mode_ = ProcessMode::Realtime;
     NoteDialect note_dialect_ = NoteDialect::Clap;
     std::uint32_t reported_tail_ = 0; // audio thread: the tail the host was last told of
+    // Set by activate and reset, cleared by the next process, which ends the thru notes the
+    // host was left with; all three run on the audio thread or while none runs.
+    bool end_thru_pending_ = false;
     PluginCore core_;
     GestureQueue gestures_;
+    ThruQueue thru_;
+    KeyOwners key_owners_;
     std::unique_ptr<EditorBridge> editor_;
     GuiHosting gui_;
 };

@@ -1,4 +1,4 @@
-// Fixed answers about the instance's shape: audio ports and layouts, the note output port,
+// Fixed answers about the instance's shape: audio ports and layouts, the note ports,
 // latency, tail, render mode and (empty) remote-control pages.
 
 #include "host/audio_layout.hpp"
@@ -79,20 +79,23 @@ bool HUMMERLIN_CLAP_CALL ports_config_select(const clap_plugin* p, clap_id confi
 
 // ---- note-ports ----
 
-std::uint32_t HUMMERLIN_CLAP_CALL note_ports_count(const clap_plugin* p, bool is_input) {
-    return ClapInstance::from(p) != nullptr && !is_input ? 1 : 0;
+// One port each way. The input passes what it gets on to the output (MIDI thru); it also
+// makes hosts that encode a plug-in's MIDI output only for plug-ins with a note input (as
+// Qtractor does) set that encoding up.
+std::uint32_t HUMMERLIN_CLAP_CALL note_ports_count(const clap_plugin* p, bool) {
+    return ClapInstance::from(p) != nullptr ? 1 : 0;
 }
 
 bool HUMMERLIN_CLAP_CALL note_ports_get(const clap_plugin* p, std::uint32_t index, bool is_input,
                                         clap_note_port_info* info) {
-    if (ClapInstance::from(p) == nullptr || info == nullptr || is_input || index != 0) {
+    if (ClapInstance::from(p) == nullptr || info == nullptr || index != 0) {
         return false;
     }
     *info = {};
-    info->id = 0;
+    info->id = is_input ? 1 : 0;
     info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
-    info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
-    copy_name(info->name, "Note Output");
+    info->preferred_dialect = is_input ? CLAP_NOTE_DIALECT_MIDI : CLAP_NOTE_DIALECT_CLAP;
+    copy_name(info->name, is_input ? "MIDI In" : "Note Output");
     return true;
 }
 

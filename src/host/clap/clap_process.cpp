@@ -1,6 +1,7 @@
 // The processing call and the params flush. A block is cut into parts at core transport events
 // that lie inside it, so each part sees the transport that holds for it; parameter events take
-// effect at the start of the part in which they are read.
+// effect at the start of the part in which they are read, and events for the note input port
+// go on to the note output with the part's own events (MIDI thru).
 
 #include "host/clap/clap_events.hpp"
 #include "host/clap/clap_instance.hpp"
@@ -49,6 +50,12 @@ clap_process_status ClapInstance::process(const clap_process& p) noexcept {
     const InputEvents in(p.in_events);
     Transport transport = p.transport != nullptr ? to_transport(*p.transport) : Transport{};
 
+    // 0. Notes passed through before a reset or an activation end first.
+    if (end_thru_pending_) {
+        end_thru_pending_ = false;
+        end_thru_notes(*this, p.out_events);
+    }
+
     std::uint32_t cursor = 0;
     std::uint32_t start = 0;
     lib::ProcessResult last{};
@@ -63,12 +70,14 @@ clap_process_status ClapInstance::process(const clap_process& p) noexcept {
                 break;
             }
             apply_input_event(*this, e, transport);
+            thru_.admit(e);
         }
         // 2. Run the processor over [start, end).
         core_.set_transport(transport);
         last = core_.process_part(buffers, start, end - start);
         if (last.status == lib::ProcessStatus::Error) {
             core_.events().clear();
+            thru_.clear();
             core_.set_last_status(last);
             return CLAP_PROCESS_ERROR;
         }
@@ -78,7 +87,11 @@ clap_process_status ClapInstance::process(const clap_process& p) noexcept {
     } while (start < frames);
     core_.set_last_status(last);
     notify_tail_change();
-    return to_clap_status(last);
+    // A note passed through keeps the plug-in awake until its note-off has gone out.
+    const clap_process_status status = to_clap_status(last);
+    return status == CLAP_PROCESS_CONTINUE_IF_NOT_QUIET && key_owners_.thru_sounding() > 0
+               ? CLAP_PROCESS_CONTINUE
+               : status;
 }
 
 void ClapInstance::notify_tail_change() noexcept {

@@ -92,6 +92,11 @@ std::vector<std::string> LiveEngine::connect(const std::string& pattern, const c
     const std::string ours = port_name(our_port);
     const unsigned long direction = ours_is_source ? JackPortIsInput : JackPortIsOutput;
     for (const std::string& other : find_ports(client_, pattern, type, direction)) {
+        // Our own output into our own input (".*" matches it too) would be a feedback loop.
+        if (jack_port_t* port = jack_port_by_name(client_, other.c_str());
+            port == nullptr || jack_port_is_mine(client_, port) != 0) {
+            continue;
+        }
         const std::string& source = ours_is_source ? ours : other;
         const std::string& target = ours_is_source ? other : ours;
         const int r = jack_connect(client_, source.c_str(), target.c_str());

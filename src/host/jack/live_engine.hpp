@@ -53,7 +53,8 @@ public:
     /// Initialises the engine for the server's rate and period and activates the client.
     bool start(std::string& error);
 
-    /// Connects `pattern`'s matches (audio outputs) to our input; returns their names.
+    /// Connects `pattern`'s matches (audio outputs) to our input; returns their names. Our own
+    /// ports are never among them.
     std::vector<std::string> connect_input(const std::string& pattern);
     /// Connects our MIDI output to `pattern`'s matches (MIDI inputs); returns their names.
     std::vector<std::string> connect_midi(const std::string& pattern);
