@@ -1,5 +1,5 @@
 #pragma once
-// Butterfly kernels shared by FftTables::fft and the pitch analysis. Every butterfly, whatever
+// Butterfly kernels of the pitch analysis's fast path. Every butterfly, whatever
 // the kernel, computes
 //   tr = c*re[b] - w*im[b]; ti = c*im[b] + w*re[b];
 //   re[b] = re[a] - tr; im[b] = im[a] - ti; re[a] = re[a] + tr; im[a] = im[a] + ti
@@ -39,31 +39,6 @@ template <class T>
     ia = ia + ti;
 }
 
-/// Stages of size 2 and 4 on four points in bit-reversed position order; t0 is twiddle
-/// entry 0, t1 entry N/4.
-inline void first_two(double (&r)[4], double (&i)[4], Twiddle t0, Twiddle t1) {
-    butterfly(r[0], i[0], r[1], i[1], t0.c, t0.w);
-    butterfly(r[2], i[2], r[3], i[3], t0.c, t0.w);
-    butterfly(r[0], i[0], r[2], i[2], t0.c, t0.w);
-    butterfly(r[1], i[1], r[3], i[3], t1.c, t1.w);
-}
-
-/// Runs the stages with half-sizes `from_half`, 2 from_half, ... up to and including
-/// `to_half` (powers of two, from_half >= 1) over n points, two stages per pass where it
-/// can. `stage_cos`/`stage_sin` hold each stage's twiddles at offset half - 1.
-void run_stages(double* re, double* im, std::size_t n, std::size_t from_half, std::size_t to_half,
-                const double* stage_cos, const double* stage_sin) noexcept;
-
-/// The same stages as run_stages, in a cache-friendly order: every stage whose butterflies
-/// stay inside one block of `block` points (a power of two) runs block by block, so a block
-/// goes through all of them while it sits in the first-level cache; the larger stages then
-/// run over all n points. Butterflies of one stage are independent of each other, and each
-/// one still sees its inputs after exactly the same earlier stages, so the results are
-/// unchanged.
-void run_stages_blocked(double* re, double* im, std::size_t n, std::size_t from_half,
-                        std::size_t to_half, std::size_t block, const double* stage_cos,
-                        const double* stage_sin) noexcept;
-
 // The grouped layout: points in groups of four, group g holding the real parts of points
 // 4g .. 4g+3 in doubles [8g, 8g + 4) and their imaginary parts in [8g + 4, 8g + 8). Real and
 // imaginary parts of a vector of butterflies share one cache line, so a pass has half the
@@ -74,7 +49,14 @@ void run_stages_blocked(double* re, double* im, std::size_t n, std::size_t from_
     return i + (i & ~std::size_t{3});
 }
 
-/// run_stages_blocked on the grouped layout, for from_half >= 4.
+/// Runs the stages with half-sizes `from_half`, 2 from_half, ... up to and including
+/// `to_half` (powers of two, from_half >= 4) over n points in the grouped layout.
+/// `stage_cos`/`stage_sin` hold each stage's twiddles at offset half - 1. Every stage whose
+/// butterflies stay inside one block of `block` points (a power of two) runs block by block,
+/// so a block goes through all of them while it sits in the first-level cache; the larger
+/// stages then run over all n points. Butterflies of one stage are independent of each other,
+/// and each one still sees its inputs after exactly the same earlier stages, so the order
+/// changes no result.
 void run_stages_blocked_grouped(double* p, std::size_t n, std::size_t from_half,
                                 std::size_t to_half, std::size_t block, const double* stage_cos,
                                 const double* stage_sin) noexcept;

@@ -1,7 +1,5 @@
 #include "dsp/fft_tables.hpp"
 
-#include "dsp/fft_kernels.hpp"
-
 #include <cmath>
 #include <utility>
 
@@ -77,45 +75,6 @@ void FftTables::fft_reference(double* re, double* im) const noexcept {
             }
         }
     }
-}
-
-void FftTables::butterflies(double* re, double* im, std::size_t last_size) const noexcept {
-    const std::size_t n = size;
-    if (n < 2 || last_size < 2) {
-        return;
-    }
-    std::size_t from_half = 1;
-    if (n >= 4 && last_size >= 4) {
-        const fft_kernels::Twiddle t0{cos_table[0], sin_table[0]};
-        const fft_kernels::Twiddle t1{cos_table[n / 4], sin_table[n / 4]};
-        for (std::size_t s = 0; s < n; s += 4) {
-            double r[4] = {re[s], re[s + 1], re[s + 2], re[s + 3]};
-            double i[4] = {im[s], im[s + 1], im[s + 2], im[s + 3]};
-            fft_kernels::first_two(r, i, t0, t1);
-            for (std::size_t j = 0; j < 4; ++j) {
-                re[s + j] = r[j];
-                im[s + j] = i[j];
-            }
-        }
-        from_half = 4;
-    }
-    fft_kernels::run_stages(re, im, n, from_half, last_size / 2, stage_cos.data(),
-                            stage_sin.data());
-}
-
-void FftTables::fft(double* re, double* im) const noexcept {
-    const std::size_t n = size;
-    if (n < 2) {
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = bit_reverse[i];
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-    }
-    butterflies(re, im, n);
 }
 
 } // namespace hummerlin::dsp

@@ -2,10 +2,10 @@
 // FftTables: twiddle and bit-reversal tables for one power-of-two size N, and the in-place
 // radix-2 decimation-in-time transform X[k] = sum x[n] e^(-2 pi i k n / N) (no scaling).
 //
-// Two implementations of the same transform live here. `fft_reference` is the plain textbook
-// loop. `fft` and the stage helpers used by the pitch analysis perform exactly the same
-// floating-point operations per butterfly, in the same order, on the same twiddle values, and
-// only change the loop order and the table layout, so their results are bit-identical.
+// `fft_reference` is the plain textbook loop, the yardstick of the pitch analysis's fast path
+// (fft_kernels.hpp), which runs the same floating-point operations per butterfly, in the same
+// order, on the same twiddle values (`stage_cos`, `stage_sin`), only in another loop order and
+// table layout, so its results are bit-identical.
 
 #include <cstddef>
 #include <vector>
@@ -18,13 +18,6 @@ struct FftTables {
 
     /// Plain transcription of the transform; the yardstick for the fast path.
     void fft_reference(double* re, double* im) const noexcept;
-
-    /// Production transform: same results as fft_reference, bit for bit.
-    void fft(double* re, double* im) const noexcept;
-
-    /// All butterfly stages of sizes 2 .. `last_size` (inclusive) on data that is already in
-    /// bit-reversed order. Stages above `last_size` are left to the caller.
-    void butterflies(double* re, double* im, std::size_t last_size) const noexcept;
 
     std::size_t size = 0;
     std::vector<double> cos_table;        // N/2: cos(theta_k), theta_k = (k * -2pi) / N

@@ -36,8 +36,8 @@ double* line_aligned(double* p) noexcept {
     return p + ((64 - at % 64) % 64) / sizeof(double);
 }
 
-// The first two stages on four groups of points at once: lane l of r[j], i[j] is point j of
-// group l. Same butterflies as fft_kernels::first_two, lane by lane.
+// The stages of size 2 and 4 on four groups of points at once: lane l of r[j], i[j] is point j
+// of group l, in bit-reversed position order; t0 is twiddle entry 0, t1 entry N/4.
 [[gnu::always_inline]] inline void first_two(Vec4 (&r)[4], Vec4 (&i)[4], Twiddle t0,
                                              Twiddle t1) noexcept {
     const Vec4 c0 = simd::broadcast(t0.c), w0 = simd::broadcast(t0.w);

@@ -1,12 +1,11 @@
-// The transform against known answers, for both implementations, and the fast one against
-// the reference bit for bit.
+// The transform against known answers: the reference the pitch analysis's fast path is held to
+// bit for bit (tests/dsp/fast_path_identity_test.cpp).
 
 #include "dsp/fft_tables.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,31 +137,8 @@ TEST_P(FftIdentities, MatchesDirectSum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, FftIdentities,
-                         ::testing::Values(Impl{"reference", &FftTables::fft_reference},
-                                           Impl{"fast", &FftTables::fft}),
+                         ::testing::Values(Impl{"reference", &FftTables::fft_reference}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST(FftTables, FastTransformIsBitIdenticalToReference) {
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    for (std::size_t n : {2u, 4u, 8u, 16u, 256u, 2048u, 4096u}) {
-        const FftTables t(n);
-        for (int trial = 0; trial < 20; ++trial) {
-            std::vector<double> re(n), im(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                // Mix in exact zeros of both signs: the sign of a zero must survive as well.
-                const int kind = static_cast<int>(rng() % 8);
-                re[i] = kind == 0 ? 0.0 : kind == 1 ? -0.0 : dist(rng) * 1e3;
-                im[i] = kind == 2 ? -0.0 : dist(rng);
-            }
-            std::vector<double> re2 = re, im2 = im;
-            t.fft_reference(re.data(), im.data());
-            t.fft(re2.data(), im2.data());
-            ASSERT_EQ(std::memcmp(re.data(), re2.data(), n * sizeof(double)), 0) << "N=" << n;
-            ASSERT_EQ(std::memcmp(im.data(), im2.data(), n * sizeof(double)), 0) << "N=" << n;
-        }
-    }
-}
 
 } // namespace
 } // namespace hummerlin::dsp
