@@ -14,17 +14,17 @@ constexpr double MIN_PARABOLA_DEN = 1e-12;
 } // namespace
 
 PitchDetector::PitchDetector(std::size_t n, float sr, float min_freq, float max_freq)
-    : frame_size(n), half_size(n / 2), sample_rate(static_cast<double>(sr)),
-      min_lag(std::max<std::size_t>(saturate_to_size(std::floor(sr / max_freq)), 2)),
-      max_lag(std::min<std::size_t>(saturate_to_size(std::ceil(sr / min_freq)),
-                                    n / 2 >= 1 ? n / 2 - 1 : 0)),
-      tables(n), work_re(n, 0.0), work_im(n, 0.0), corr_re(n, 0.0), corr_im(n, 0.0),
+    : frame_size_(n), half_size_(n / 2), sample_rate_(static_cast<double>(sr)),
+      min_lag_(std::max<std::size_t>(saturate_to_size(std::floor(sr / max_freq)), 2)),
+      max_lag_(std::min<std::size_t>(saturate_to_size(std::ceil(sr / min_freq)),
+                                     n / 2 >= 1 ? n / 2 - 1 : 0)),
+      tables_(n), work_re(n, 0.0), work_im(n, 0.0), corr_re(n, 0.0), corr_im(n, 0.0),
       cmnd(n / 2, 0.0), spectrum(2 * n + LINE_SLACK, 0.0), correlation(2 * n + LINE_SLACK, 0.0) {}
 
 // Steps after the lag search: parabolic refinement, frequency, pitch and confidence.
 PitchEstimate PitchDetector::finish(std::size_t tau) const noexcept {
     double refined = static_cast<double>(tau);
-    if (tau >= 2 && tau + 2 <= half_size) {
+    if (tau >= 2 && tau + 2 <= half_size_) {
         const double a = cmnd[tau - 1];
         const double b = cmnd[tau];
         const double c = cmnd[tau + 1];
@@ -36,7 +36,7 @@ PitchEstimate PitchDetector::finish(std::size_t tau) const noexcept {
             }
         }
     }
-    const double f = sample_rate / refined;
+    const double f = sample_rate_ / refined;
     if (!(std::isfinite(f) && f > 0.0)) {
         return {};
     }
@@ -52,18 +52,18 @@ PitchEstimate PitchDetector::finish(std::size_t tau) const noexcept {
 }
 
 PitchEstimate PitchDetector::estimate_reference(const float* x) noexcept {
-    if (max_lag <= min_lag) {
+    if (max_lag_ <= min_lag_) {
         return {};
     }
-    const std::size_t n = frame_size;
-    const std::size_t d = half_size;
+    const std::size_t n = frame_size_;
+    const std::size_t d = half_size_;
 
     // Two real signals in one complex transform: the zero-padded older half and the frame.
     for (std::size_t m = 0; m < n; ++m) {
         work_re[m] = m < d ? static_cast<double>(x[m]) : 0.0;
         work_im[m] = static_cast<double>(x[m]);
     }
-    tables.fft_reference(work_re.data(), work_im.data());
+    tables_.fft_reference(work_re.data(), work_im.data());
 
     // conj(A[k]) * B[k], separating A and B from the packed spectrum.
     for (std::size_t k = 0; k < n; ++k) {
@@ -80,7 +80,7 @@ PitchEstimate PitchDetector::estimate_reference(const float* x) noexcept {
     for (std::size_t k = 0; k < n; ++k) {
         corr_im[k] = -corr_im[k];
     }
-    tables.fft_reference(corr_re.data(), corr_im.data());
+    tables_.fft_reference(corr_re.data(), corr_im.data());
     const double inv_n = 1.0 / static_cast<double>(n);
     for (std::size_t k = 0; k < n; ++k) {
         corr_re[k] = corr_re[k] * inv_n;
@@ -107,23 +107,23 @@ PitchEstimate PitchDetector::estimate_reference(const float* x) noexcept {
         cmnd[tau] = total != 0.0 ? (diff * static_cast<double>(tau)) / total : 1.0;
     }
 
-    std::size_t tau = min_lag;
+    std::size_t tau = min_lag_;
     bool found = false;
-    for (std::size_t t = min_lag; t <= max_lag; ++t) {
-        if (cmnd[t] < threshold) {
+    for (std::size_t t = min_lag_; t <= max_lag_; ++t) {
+        if (cmnd[t] < threshold_) {
             tau = t;
             found = true;
             break;
         }
     }
     if (found) {
-        while (tau < max_lag && cmnd[tau + 1] < cmnd[tau]) {
+        while (tau < max_lag_ && cmnd[tau + 1] < cmnd[tau]) {
             ++tau;
         }
     } else {
-        double best = cmnd[min_lag];
-        tau = min_lag;
-        for (std::size_t t = min_lag + 1; t <= max_lag; ++t) {
+        double best = cmnd[min_lag_];
+        tau = min_lag_;
+        for (std::size_t t = min_lag_ + 1; t <= max_lag_; ++t) {
             if (cmnd[t] < best) {
                 best = cmnd[t];
                 tau = t;

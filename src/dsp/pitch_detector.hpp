@@ -28,17 +28,25 @@ public:
     /// When no lag is below the threshold, the lowest value still counts up to this.
     static constexpr double FALLBACK_LIMIT = 0.55;
 
-    std::size_t frame_size;
-    std::size_t half_size;
-    double sample_rate;
-    double threshold = 0.15;
-    std::size_t min_lag;
-    std::size_t max_lag;
-    FftTables tables;
+    // What the construction derived, read only.
+    std::size_t frame_size() const noexcept { return frame_size_; }
+    std::size_t half_size() const noexcept { return half_size_; }
+    double sample_rate() const noexcept { return sample_rate_; }
+    double threshold() const noexcept { return threshold_; }
+    std::size_t min_lag() const noexcept { return min_lag_; }
+    std::size_t max_lag() const noexcept { return max_lag_; }
+    const FftTables& tables() const noexcept { return tables_; }
 
 private:
     PitchEstimate finish(std::size_t tau) const noexcept;
 
+    std::size_t frame_size_;
+    std::size_t half_size_;
+    double sample_rate_;
+    double threshold_ = 0.15;
+    std::size_t min_lag_;
+    std::size_t max_lag_;
+    FftTables tables_;
     std::vector<double> work_re;
     std::vector<double> work_im;
     std::vector<double> corr_re;

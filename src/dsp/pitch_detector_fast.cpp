@@ -193,21 +193,21 @@ void tail_stage(double* __restrict corr, std::size_t n, std::size_t k, std::size
 } // namespace
 
 PitchEstimate PitchDetector::estimate(const float* x) noexcept {
-    if (max_lag <= min_lag) {
+    if (max_lag_ <= min_lag_) {
         return {};
     }
-    const std::size_t n = frame_size;
-    const std::size_t d = half_size;
+    const std::size_t n = frame_size_;
+    const std::size_t d = half_size_;
     if (n < 16) {
         return estimate_reference(x);
     }
-    const std::size_t* rev = tables.bit_reverse.data();
+    const std::size_t* rev = tables_.bit_reverse.data();
     double* spec = line_aligned(spectrum.data());
     double* corr = line_aligned(correlation.data());
-    const Twiddle t0{tables.cos_table[0], tables.sin_table[0]};
-    const Twiddle t1{tables.cos_table[n / 4], tables.sin_table[n / 4]};
-    const double* stage_cos = tables.stage_cos.data();
-    const double* stage_sin = tables.stage_sin.data();
+    const Twiddle t0{tables_.cos_table[0], tables_.sin_table[0]};
+    const Twiddle t1{tables_.cos_table[n / 4], tables_.sin_table[n / 4]};
+    const double* stage_cos = tables_.stage_cos.data();
+    const double* stage_sin = tables_.stage_sin.data();
 
     // Forward transform in `spectrum`; the inverse reads it and runs in `correlation`.
     double e0 = forward_first_pass(x, rev, n, spec, t0, t1);
@@ -220,8 +220,8 @@ PitchEstimate PitchDetector::estimate(const float* x) noexcept {
     const double* tail_sin = stage_sin + quarter - 1;
     tail_stage(corr, n, 0, tail_chunk, tail_cos, tail_sin);
     std::size_t tail_ready = tail_chunk; // lags below this (and N/4 above) are formed
-    const double* __restrict cw = tables.cos_table.data();
-    const double* __restrict sw = tables.sin_table.data();
+    const double* __restrict cw = tables_.cos_table.data();
+    const double* __restrict sw = tables_.sin_table.data();
     const double* __restrict re_lo = corr;
     const double* __restrict re_hi = corr + 2 * d; // point d + t is at grouped(t) from here
     const double* __restrict im_hi = corr + 2 * d + 4;
@@ -236,7 +236,7 @@ PitchEstimate PitchDetector::estimate(const float* x) noexcept {
     bool found = false;
     std::size_t tau = 0;
     double best = 0.0;
-    std::size_t best_tau = min_lag;
+    std::size_t best_tau = min_lag_;
     for (std::size_t t = 1; t < d; ++t) {
         const double x_in = static_cast<double>(x[d + t - 1]);
         const double x_out = static_cast<double>(x[t - 1]);
@@ -256,21 +256,21 @@ PitchEstimate PitchDetector::estimate(const float* x) noexcept {
         const double value = total != 0.0 ? (diff * static_cast<double>(t)) / total : 1.0;
         cm[t] = value;
         if (found) {
-            if (tau < max_lag && value < cm[tau]) {
+            if (tau < max_lag_ && value < cm[tau]) {
                 tau = t;
                 continue;
             }
             break;
         }
-        if (t < min_lag || t > max_lag) {
+        if (t < min_lag_ || t > max_lag_) {
             continue;
         }
-        if (value < threshold) {
+        if (value < threshold_) {
             found = true;
             tau = t;
             continue;
         }
-        if (t == min_lag) {
+        if (t == min_lag_) {
             best = value;
             best_tau = t;
         } else if (value < best) {

@@ -45,7 +45,7 @@ public:
 
     // Read-only views for tests and diagnostics.
     TrackerMode mode() const noexcept { return mode_; }
-    std::size_t frame_size() const noexcept { return detector_.frame_size; }
+    std::size_t frame_size() const noexcept { return detector_.frame_size(); }
     std::size_t filled() const noexcept { return filled_; }
     std::int32_t current_note() const noexcept { return notes_.current_note(); }
     std::uint32_t unvoiced_hops() const noexcept { return notes_.unvoiced_hops(); }

@@ -200,7 +200,7 @@ TEST(FastPathIdentity, DetectorMatchesReferenceAcrossFrameSizes) {
         const float min_freq = sr / static_cast<float>(n / 4);
         PitchDetector fast(n, sr, min_freq, sr / 2.0f);
         PitchDetector ref(n, sr, min_freq, sr / 2.0f);
-        ASSERT_LT(fast.min_lag, fast.max_lag) << "N=" << n;
+        ASSERT_LT(fast.min_lag(), fast.max_lag()) << "N=" << n;
         std::vector<float> frame(n);
         for (int trial = 0; trial < 60; ++trial) {
             const float noise = static_cast<float>(trial % 6) / 5.0f;

@@ -96,7 +96,7 @@ TEST(PitchEstimation, BelowTheLagRangeThereIsNoPitch) {
 
 TEST(PitchEstimation, EmptyLagRangeStillMeasuresLevel) {
     PitchTracker t(TrackerMode::Melody, 100.0f); // min_lag 2, max_lag 2
-    ASSERT_LE(t.detector().max_lag, t.detector().min_lag);
+    ASSERT_LE(t.detector().max_lag(), t.detector().min_lag());
     const auto r = test::run_tone(t, 10, Tone{100.0, 10.0, 0.5});
     for (const auto& h : r) {
         EXPECT_EQ(h.pitch, 0.0f);

@@ -32,11 +32,11 @@ TEST(PitchTrackerConstruction, LagRangesPerModeAndRate) {
         PitchDetector d = t.detector();
         SCOPED_TRACE(testing::Message() << "sr=" << c.sample_rate << " frame=" << c.frame);
         EXPECT_EQ(t.frame_size(), c.frame);
-        EXPECT_EQ(d.half_size, c.frame / 2);
-        EXPECT_EQ(d.min_lag, c.min_lag);
-        EXPECT_EQ(d.max_lag, c.max_lag);
-        EXPECT_EQ(d.sample_rate, static_cast<double>(c.sample_rate));
-        EXPECT_EQ(d.threshold, 0.15);
+        EXPECT_EQ(d.half_size(), c.frame / 2);
+        EXPECT_EQ(d.min_lag(), c.min_lag);
+        EXPECT_EQ(d.max_lag(), c.max_lag);
+        EXPECT_EQ(d.sample_rate(), static_cast<double>(c.sample_rate));
+        EXPECT_EQ(d.threshold(), 0.15);
         EXPECT_EQ(t.ms_per_hop, 512000.0f / c.sample_rate);
         // The work buffers have their full length from the start: both paths analyse a whole
         // frame at once (a short buffer would be caught by the sanitizers).
@@ -67,8 +67,8 @@ TEST(PitchTrackerConstruction, DegenerateSampleRatesDoNotBreakTheLagRange) {
     // Nonsense rates must still give a range inside the frame (empty is fine).
     for (float sr : {0.0f, -48000.0f, 1.0f, 1e12f}) {
         const PitchTracker t(TrackerMode::Bass, sr);
-        EXPECT_GE(t.detector().min_lag, 2u) << sr;
-        EXPECT_LE(t.detector().max_lag, 2047u) << sr;
+        EXPECT_GE(t.detector().min_lag(), 2u) << sr;
+        EXPECT_LE(t.detector().max_lag(), 2047u) << sr;
     }
 }
 
