@@ -184,29 +184,17 @@ std::uint32_t thru_dialects(std::optional<std::uint32_t> supported) noexcept {
     return supported ? *supported & BOTH : BOTH;
 }
 
-namespace {
-bool valid_index(lib::ParamIndex p) noexcept {
-    return static_cast<std::size_t>(p) < lib::PARAM_COUNT;
-}
-} // namespace
-
-void ClapInstance::begin_edit(lib::ParamIndex param) {
-    if (valid_index(param)) {
-        queue_gesture({GestureKind::Begin, host_param(param).id, 0.0});
-    }
+void ClapInstance::send_begin(lib::ParamIndex param) {
+    queue_gesture({GestureKind::Begin, host_param(param).id, 0.0});
 }
 
-void ClapInstance::set_normalized(lib::ParamIndex param, float normalized) {
-    if (valid_index(param) && std::isfinite(normalized)) {
-        const HostParam& hp = host_param(param);
-        queue_gesture({GestureKind::Value, hp.id, static_cast<double>(normalized) * hp.clap_max()});
-    }
+void ClapInstance::send_value(lib::ParamIndex param, float normalized) {
+    const HostParam& hp = host_param(param);
+    queue_gesture({GestureKind::Value, hp.id, static_cast<double>(normalized) * hp.clap_max()});
 }
 
-void ClapInstance::end_edit(lib::ParamIndex param) {
-    if (valid_index(param)) {
-        queue_gesture({GestureKind::End, host_param(param).id, 0.0});
-    }
+void ClapInstance::send_end(lib::ParamIndex param) {
+    queue_gesture({GestureKind::End, host_param(param).id, 0.0});
 }
 
 } // namespace hummerlin::host::clap

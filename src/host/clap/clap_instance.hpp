@@ -9,7 +9,7 @@
 #include "host/clap/thru_queue.hpp"
 #include "host/editor_bridge.hpp"
 #include "host/plugin_core.hpp"
-#include "lib/parameter_gestures.hpp"
+#include "host/validated_gestures.hpp"
 
 #include <memory>
 #include <optional>
@@ -52,7 +52,7 @@ struct GuiHosting {
     int watched_fd = -1;
 };
 
-class ClapInstance final : public lib::ParameterGestures {
+class ClapInstance final : public ValidatedGestures {
 public:
     explicit ClapInstance(const clap_host* host);
     ~ClapInstance() override;
@@ -96,12 +96,12 @@ public:
     /// Closes the editor window and drops its timer and fd watch; nothing when not created.
     void destroy_gui() noexcept;
 
-    // lib::ParameterGestures, called on the GUI thread by the editor.
-    void begin_edit(lib::ParamIndex param) override;
-    void set_normalized(lib::ParamIndex param, float normalized) override;
-    void end_edit(lib::ParamIndex param) override;
-
 private:
+    // ValidatedGestures, called on the GUI thread by the editor.
+    void send_begin(lib::ParamIndex param) override;
+    void send_value(lib::ParamIndex param, float normalized) override;
+    void send_end(lib::ParamIndex param) override;
+
     void queue_gesture(const GestureEvent& e) noexcept;
     void notify_tail_change() noexcept;
 

@@ -18,13 +18,13 @@ void Gestures::set_handler(Steinberg::Vst::IComponentHandler* handler) noexcept 
     handler_ = handler;
 }
 
-void Gestures::begin_edit(lib::ParamIndex param) {
+void Gestures::send_begin(lib::ParamIndex param) {
     if (handler_ != nullptr) {
         handler_->beginEdit(host_param(param).id);
     }
 }
 
-void Gestures::set_normalized(lib::ParamIndex param, float normalized) {
+void Gestures::send_value(lib::ParamIndex param, float normalized) {
     if (!core_.is_processing()) {
         core_.params()[param].set_normalized(normalized);
     }
@@ -33,7 +33,7 @@ void Gestures::set_normalized(lib::ParamIndex param, float normalized) {
     }
 }
 
-void Gestures::end_edit(lib::ParamIndex param) {
+void Gestures::send_end(lib::ParamIndex param) {
     if (handler_ != nullptr) {
         handler_->endEdit(host_param(param).id);
     }

@@ -5,13 +5,13 @@
 // GUI thread only.
 
 #include "host/plugin_core.hpp"
-#include "lib/parameter_gestures.hpp"
+#include "host/validated_gestures.hpp"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 namespace hummerlin::host::vst3 {
 
-class Gestures final : public lib::ParameterGestures {
+class Gestures final : public ValidatedGestures {
 public:
     explicit Gestures(PluginCore& core) noexcept : core_(core) {}
     ~Gestures() override;
@@ -21,11 +21,11 @@ public:
     /// Keeps a reference to the host's handler (null drops the one held).
     void set_handler(Steinberg::Vst::IComponentHandler* handler) noexcept;
 
-    void begin_edit(lib::ParamIndex param) override;
-    void set_normalized(lib::ParamIndex param, float normalized) override;
-    void end_edit(lib::ParamIndex param) override;
-
 private:
+    void send_begin(lib::ParamIndex param) override;
+    void send_value(lib::ParamIndex param, float normalized) override;
+    void send_end(lib::ParamIndex param) override;
+
     PluginCore& core_;
     Steinberg::Vst::IComponentHandler* handler_ = nullptr;
 };
