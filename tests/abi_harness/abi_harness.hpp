@@ -12,7 +12,7 @@
 
 #include "../host_vst3/host_objects.hpp"
 #include "../host_vst3/vst3_instance.hpp"
-#include "instance.hpp"
+#include "clap_test_instance.hpp"
 
 #include "audio_buffers.hpp"
 #include "param_mailbox.hpp"

@@ -1,6 +1,6 @@
 #include "face_driver.hpp"
 
-#include "core_events.hpp"
+#include "clap_test_events.hpp"
 
 #include "host/param_table.hpp"
 #include "lib/midi_bytes.hpp"

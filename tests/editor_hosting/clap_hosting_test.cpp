@@ -8,7 +8,7 @@
 
 #include "host/param_table.hpp"
 
-#include "../host_clap/clap_test_host.hpp"
+#include "../host_clap/clap_test_kit.hpp"
 
 #include <optional>
 #include <utility>

@@ -1,7 +1,7 @@
 // The editor's side of the CLAP face, driven directly: gestures queue up, each asks the host
 // for a flush, and go out first at the next delivery; MIDI events are timed and clamped.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 #include "host/clap/clap_events.hpp"
 #include "host/clap/clap_instance.hpp"
 

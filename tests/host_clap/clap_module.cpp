@@ -1,6 +1,6 @@
 #include "clap_module.hpp"
 
-#include "instance.hpp"
+#include "clap_test_instance.hpp"
 
 #include "shared_library.hpp"
 

@@ -1,42 +1,46 @@
 #pragma once
-// What the tests of the built CLAP module share: the host, the instance made by the loaded
-// module's factory, core events, and the ids hosts store.
+// The host a test hands to a CLAP plug-in: every host extension the plug-in asks for, with
+// settings a test chooses before the instance is initialised and records of what the plug-in
+// asked. The plug-in calls some of them from its audio thread or its editor's thread, so
+// those counts are atomic; the recorded lists are only touched on the main thread.
 
-#include "clap_module.hpp"
-#include "core_events.hpp"
-#include "host_objects.hpp"
-#include "instance.hpp"
-#include "test_host.hpp"
+#include "host/clap/clap_abi.hpp"
+#include "host/clap/clap_abi_ext.hpp"
 
-#include "test_signals.hpp"
-
-#include <cmath>
-#include <cstddef>
-#include <numbers>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace hummerlin::host::clap::test {
 
-/// The one window api the gui offers on this platform, and one it must refuse.
-#ifdef _WIN32
-inline constexpr const char* GUI_API = "win32";
-inline constexpr const char* FOREIGN_GUI_API = "x11";
-#else
-inline constexpr const char* GUI_API = "x11";
-inline constexpr const char* FOREIGN_GUI_API = "win32";
-#endif
+class TestHost {
+public:
+    explicit TestHost(bool offer_timer = true,
+                      std::optional<std::uint32_t> note_dialects = std::nullopt);
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
 
-using tests::sine;
+    clap_host host{};
 
-// Parameter ids as hosts store them.
-inline constexpr clap_id GATE = 3165387;
-inline constexpr clap_id SPLIT = 109648666;
-inline constexpr clap_id CONF = 3059492;
-inline constexpr clap_id SETTLE = 1241715019;
-inline constexpr clap_id REL = 112793;
-inline constexpr clap_id BASS = 3016415;
-inline constexpr clap_id OCTAVE = 1125333424;
-inline constexpr clap_id BEND = 3020089;
-inline constexpr clap_id THRU = 3559351;
+    // Settings, read by the plug-in when an instance is initialised.
+    bool offer_timer;
+    bool offer_params = true;
+    /// The note dialects the host takes; no note-ports extension when absent.
+    std::optional<std::uint32_t> note_dialects;
+
+    // Asked from any thread.
+    std::atomic<int> flush_requests{0};
+    std::atomic<int> process_requests{0};
+    std::atomic<int> callback_requests{0};
+    std::atomic<int> tail_changes{0};
+
+    // Asked on the main thread.
+    std::vector<std::uint32_t> rescans; // flags of each params rescan, in order
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
+    std::vector<clap_id> timers;  // registered and not yet unregistered
+    std::vector<int> watched_fds; // likewise
+};
 
 } // namespace hummerlin::host::clap::test

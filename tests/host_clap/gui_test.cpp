@@ -1,6 +1,6 @@
 // The gui extension's answers that need no window: api, refusals and sizes.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 
 #include <gtest/gtest.h>
 

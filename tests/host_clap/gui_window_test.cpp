@@ -1,7 +1,7 @@
 // The editor embedded in a host window under X11: the host's timer and fd watch drive it, a
 // loaded state asks the host to resize it, and destroy hands everything back.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 #include "x_server.hpp"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // left behind after the last unload is what every such round loses.
 // usage: module_reload MODULE [ROUNDS]
 
-#include "instance.hpp"
-#include "test_host.hpp"
+#include "clap_test_host.hpp"
+#include "clap_test_instance.hpp"
 
 #include "shared_library.hpp"
 

@@ -1,6 +1,6 @@
 // Parameters as a CLAP host lists, shows, types into, automates and modulates them.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Processing as a host drives it: a sung note coming out at its sample, block splitting at
 // transport events, pass-through, hostile arguments and calls in the wrong order.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a host sees when it scans the module and creates instances.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 #include "hummerlin_version.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Saving and loading through clap.state: the exact document, its length prefix, streams that
 // move a few bytes at a time, and streams that lie or fail.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 #include "state_documents.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // takes; keys both sources sound keep alternating note-ons and note-offs; a full queue drops
 // new events but never the note-off of a note passed on; a reset ends the passed notes.
 
-#include "clap_test_host.hpp"
+#include "clap_test_kit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "state_documents.hpp"
 #include "vst3_module.hpp"
 
-#include "instance.hpp"
+#include "clap_test_instance.hpp"
 
 namespace hummerlin::tests {
 namespace {

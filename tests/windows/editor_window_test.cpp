@@ -4,7 +4,7 @@
 // PrintWindow, which is how Windows hosts take pictures of plug-in windows), follows the meter,
 // and goes away when the host closes it, or with the host's window.
 
-#include "../host_clap/clap_test_host.hpp"
+#include "../host_clap/clap_test_kit.hpp"
 #include "../host_vst3/vst3_module.hpp"
 #include "host_window.hpp"
 #include "window_colours.hpp"

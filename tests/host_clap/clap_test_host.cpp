@@ -1,4 +1,4 @@
-#include "test_host.hpp"
+#include "clap_test_host.hpp"
 
 #include <algorithm>
 #include <string_view>

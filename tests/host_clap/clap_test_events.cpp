@@ -1,4 +1,4 @@
-#include "core_events.hpp"
+#include "clap_test_events.hpp"
 
 namespace hummerlin::host::clap::test {
 

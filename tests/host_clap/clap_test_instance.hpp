@@ -6,8 +6,8 @@
 #include "host/clap/clap_abi.hpp"
 #include "host/clap/clap_abi_ext.hpp"
 
-#include "host_objects.hpp"
-#include "test_host.hpp"
+#include "clap_test_host.hpp"
+#include "clap_test_objects.hpp"
 
 #include "audio_buffers.hpp"
 

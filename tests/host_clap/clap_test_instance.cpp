@@ -1,4 +1,4 @@
-#include "instance.hpp"
+#include "clap_test_instance.hpp"
 
 #include <algorithm>
 #include <stdexcept>
