@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace hummerlin::abi_test {
@@ -107,6 +108,10 @@ struct RealtimeRun {
     Face face;
     std::uint32_t signal_seed;
     std::uint32_t schedule_seed;
+    friend void PrintTo(const RealtimeRun& r, std::ostream* os) {
+        *os << r.face.name << " (signal seed " << r.signal_seed << ", schedule seed "
+            << r.schedule_seed << ')';
+    }
 };
 
 const std::array<RealtimeRun, 2> RUNS = {{{FACES[0], 21, 4}, {FACES[1], 22, 6}}};
