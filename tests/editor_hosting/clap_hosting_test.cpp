@@ -16,7 +16,6 @@
 namespace hummerlin::tests::hosting {
 namespace {
 
-using namespace std::chrono_literals;
 namespace clap = host::clap;
 using clap::test::Instance;
 using clap::test::TestHost;

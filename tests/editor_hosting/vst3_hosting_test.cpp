@@ -20,7 +20,6 @@
 namespace hummerlin::tests::hosting {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace Steinberg;
 
 /// The handler's record from `from` on, in the shared checks' terms.
