@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ using Transform = void (FftTables::*)(double*, double*) const noexcept;
 struct Impl {
     const char* name;
     Transform transform;
+    friend void PrintTo(const Impl& impl, std::ostream* os) { *os << impl.name; }
 };
 
 class FftIdentities : public ::testing::TestWithParam<Impl> {
