@@ -291,8 +291,9 @@ TEST(LiveServer, ASignalWhileConnectingIsReportedAsItselfNotAsAMissingServer) {
         HUMMERLIN_LIVE_BINARY, {"--no-gui"},
         {"JACK_DEFAULT_SERVER=" + server.name(), "XDG_CONFIG_HOME=" + dir.file("config")},
         dir.file("live"));
-    // Give it time to start and to reach the server's socket; the server never answers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The program has installed its handlers and reached for the server's socket; the frozen
+    // server never answers.
+    ASSERT_TRUE(wait_for([&] { return program.holds_a_socket(); }, 10000)) << program.err();
     program.signal(SIGTERM);
     const int code = program.wait(5000);
     server.freeze(false);
