@@ -1,17 +1,17 @@
 // One editor frame: building ImGui's draw lists (CPU only), and a whole frame in a real X11
 // window with Mesa's software GL at 460 x 660 (build, render, present).
 
-#include "x_server.hpp"
-
 #include "editor/editor.hpp"
 #include "editor/editor_session.hpp"
 
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <memory>
 #include <string>
+
+// Xlib's macros come last.
+#include "x_host_window.hpp"
 
 namespace {
 
@@ -49,21 +49,16 @@ void BM_BuildDrawLists(benchmark::State& state) {
 BENCHMARK(BM_BuildDrawLists)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameSoftwareGl(benchmark::State& state) {
-    std::string why;
-    if (!editor::testing::ensure_x_server(why)) {
-        state.SkipWithError(("no X server: " + why).c_str());
+    const test_support::XHostWindow host(500, 700);
+    if (!host.ok()) {
+        state.SkipWithError(host.why().c_str());
         return;
     }
-    Display* display = XOpenDisplay(nullptr);
-    const Window parent =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 500, 700, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
     auto params = std::make_shared<lib::ParameterSet>();
     auto meter = std::make_shared<lib::MeterState>();
     auto editor = editor::create_editor(params, meter);
     NoGestures gestures;
-    auto window = editor->open(parent, gestures);
+    auto window = editor->open(host.window(), gestures);
     if (!window) {
         state.SkipWithError("the editor window did not open");
     } else {
@@ -74,8 +69,6 @@ void BM_FrameSoftwareGl(benchmark::State& state) {
         }
         window.reset();
     }
-    XDestroyWindow(display, parent);
-    XCloseDisplay(display);
 }
 BENCHMARK(BM_FrameSoftwareGl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

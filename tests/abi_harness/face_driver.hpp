@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,8 @@ std::vector<std::unique_ptr<FaceDriver>> both_faces();
 struct Face {
     const char* name; // "Clap", "Vst3": a test name's suffix
     std::unique_ptr<FaceDriver> (*make)();
+    // Test names carry the printed parameter: its name, never the bytes of its pointers.
+    friend void PrintTo(const Face& f, std::ostream* os) { *os << f.name; }
 };
 extern const std::array<Face, 2> FACES;
 

@@ -161,30 +161,43 @@ TEST(FastPathIdentity, TrackerOutputsMatchReferenceBitForBit) {
     EXPECT_GT(records, 100u);
 }
 
+// From pure noise (`noise` 1) to a clean sine of `period` samples (`noise` 0).
+void fill_frame(std::vector<float>& frame, float noise, double period, std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = (1.0f - noise) *
+                       static_cast<float>(std::sin(TWO_PI * static_cast<double>(i) / period)) +
+                   noise * u(rng);
+    }
+}
+
+// Whether the fast and the reference estimate of `frame` agree bit for bit; `pitch` is what
+// they found.
+::testing::AssertionResult same_estimate(PitchDetector& fast, PitchDetector& ref,
+                                         const std::vector<float>& frame, float& pitch) {
+    const PitchEstimate a = fast.estimate(frame.data());
+    const PitchEstimate b = ref.estimate_reference(frame.data());
+    pitch = a.pitch;
+    if (std::bit_cast<std::uint32_t>(a.pitch) != std::bit_cast<std::uint32_t>(b.pitch) ||
+        std::bit_cast<std::uint32_t>(a.confidence) != std::bit_cast<std::uint32_t>(b.confidence)) {
+        return ::testing::AssertionFailure()
+               << "fast pitch " << a.pitch << " confidence " << a.confidence << ", reference "
+               << b.pitch << " confidence " << b.confidence;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FastPathIdentity, DetectorMatchesReferenceOnRandomFrames) {
     std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (std::size_t n : {2048u, 4096u}) {
         PitchDetector fast(n, 48000.0f, n == 2048 ? 55.0f : 28.0f, n == 2048 ? 1200.0f : 500.0f);
         PitchDetector ref(n, 48000.0f, n == 2048 ? 55.0f : 28.0f, n == 2048 ? 1200.0f : 500.0f);
         std::vector<float> frame(n);
         for (int trial = 0; trial < 200; ++trial) {
             // From pure noise to a nearly clean periodic frame.
-            const float noise = static_cast<float>(trial % 10) / 9.0f;
-            const double period = 40.0 + 7.3 * trial;
-            for (std::size_t i = 0; i < n; ++i) {
-                frame[i] =
-                    (1.0f - noise) *
-                        static_cast<float>(std::sin(TWO_PI * static_cast<double>(i) / period)) +
-                    noise * u(rng);
-            }
-            const PitchEstimate a = fast.estimate(frame.data());
-            const PitchEstimate b = ref.estimate_reference(frame.data());
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.pitch), std::bit_cast<std::uint32_t>(b.pitch))
-                << "N=" << n << " trial " << trial;
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.confidence),
-                      std::bit_cast<std::uint32_t>(b.confidence))
-                << "N=" << n << " trial " << trial;
+            fill_frame(frame, static_cast<float>(trial % 10) / 9.0f, 40.0 + 7.3 * trial, rng);
+            float pitch = 0.0f;
+            ASSERT_TRUE(same_estimate(fast, ref, frame, pitch)) << "N=" << n << " trial " << trial;
         }
     }
 }
@@ -193,7 +206,6 @@ TEST(FastPathIdentity, DetectorMatchesReferenceOnRandomFrames) {
 // its cache block, and lag ranges reaching the top of the search. Lags 2 .. N/4 are searched.
 TEST(FastPathIdentity, DetectorMatchesReferenceAcrossFrameSizes) {
     std::mt19937 rng(17);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const float sr = 48000.0f;
     std::size_t voiced = 0, unvoiced = 0;
     for (std::size_t n : {16u, 32u, 64u, 256u, 1024u, 2048u, 8192u}) {
@@ -203,22 +215,11 @@ TEST(FastPathIdentity, DetectorMatchesReferenceAcrossFrameSizes) {
         ASSERT_LT(fast.min_lag(), fast.max_lag()) << "N=" << n;
         std::vector<float> frame(n);
         for (int trial = 0; trial < 60; ++trial) {
-            const float noise = static_cast<float>(trial % 6) / 5.0f;
-            const double period = 2.5 + static_cast<double>(n / 4) * (trial % 10) / 10.0;
-            for (std::size_t i = 0; i < n; ++i) {
-                frame[i] =
-                    (1.0f - noise) *
-                        static_cast<float>(std::sin(TWO_PI * static_cast<double>(i) / period)) +
-                    noise * u(rng);
-            }
-            const PitchEstimate a = fast.estimate(frame.data());
-            const PitchEstimate b = ref.estimate_reference(frame.data());
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.pitch), std::bit_cast<std::uint32_t>(b.pitch))
-                << "N=" << n << " trial " << trial;
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.confidence),
-                      std::bit_cast<std::uint32_t>(b.confidence))
-                << "N=" << n << " trial " << trial;
-            ++(a.pitch > 0.0f ? voiced : unvoiced);
+            fill_frame(frame, static_cast<float>(trial % 6) / 5.0f,
+                       2.5 + static_cast<double>(n / 4) * (trial % 10) / 10.0, rng);
+            float pitch = 0.0f;
+            ASSERT_TRUE(same_estimate(fast, ref, frame, pitch)) << "N=" << n << " trial " << trial;
+            ++(pitch > 0.0f ? voiced : unvoiced);
         }
     }
     // Both outcomes of the search occur, so the comparison covers more than empty results.

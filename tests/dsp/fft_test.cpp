@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ using Transform = void (FftTables::*)(double*, double*) const noexcept;
 struct Impl {
     const char* name;
     Transform transform;
+    friend void PrintTo(const Impl& impl, std::ostream* os) { *os << impl.name; }
 };
 
 class FftIdentities : public ::testing::TestWithParam<Impl> {

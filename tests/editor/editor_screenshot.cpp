@@ -4,11 +4,10 @@
 // window has something to show.
 
 #include "png_writer.hpp"
-#include "x_server.hpp"
 
 #include "editor/editor.hpp"
 
-#include <X11/Xlib.h>
+#include "x_host_window.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,16 +28,11 @@ int main(int argc, char** argv) {
     using namespace hummerlin;
     const std::string out = argc > 1 ? argv[1] : "editor.png";
     const float scale = argc > 2 ? std::strtof(argv[2], nullptr) : 1.0f;
-    std::string why;
-    if (!editor::testing::ensure_x_server(why)) {
-        std::fprintf(stderr, "editor_screenshot: no X server: %s\n", why.c_str());
+    const test_support::XHostWindow host(1200, 1000);
+    if (!host.ok()) {
+        std::fprintf(stderr, "editor_screenshot: %s\n", host.why().c_str());
         return 1;
     }
-    Display* display = XOpenDisplay(nullptr);
-    const Window parent =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1000, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
 
     auto params = std::make_shared<lib::ParameterSet>();
     auto meter = std::make_shared<lib::MeterState>();
@@ -56,7 +50,7 @@ int main(int argc, char** argv) {
         editor->set_typeface_paths(typeface);
     }
     NoGestures gestures;
-    auto window = editor->open(parent, gestures);
+    auto window = editor->open(host.window(), gestures);
     if (!window) {
         std::fprintf(stderr, "editor_screenshot: the editor window did not open\n");
         return 1;
@@ -65,8 +59,6 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> pixels = window->capture();
     const editor::PhysicalSize size = window->size();
     window.reset();
-    XDestroyWindow(display, parent);
-    XCloseDisplay(display);
     if (!editor::testing::write_png(out, size.width, size.height, pixels)) {
         std::fprintf(stderr, "editor_screenshot: could not write %s\n", out.c_str());
         return 1;

@@ -1,9 +1,7 @@
 // The editor in a real X11 child window with a GLX context (Mesa's software renderer under
 // Xvfb), driven through the same calls a host's run loop makes.
 
-#include "window_colours.hpp"
-#include "x_keys.hpp"
-#include "x_server.hpp"
+#include "host_window.hpp"
 
 #include "editor/editor.hpp"
 #include "editor/item_probe.hpp"
@@ -11,11 +9,8 @@
 
 #include "lib/param_values.hpp"
 
-// gtest first: Xlib defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -46,32 +41,12 @@ using test_support::background_at;
 using test_support::distance;
 using test_support::Rgb;
 using test_support::rgb;
+using tests::hosting::Snapshot;
 
-// A host: its own connection and top-level window that editors open into.
-class WindowTest : public ::testing::Test {
+// The host's window, large enough for the editor at scale 2 beside another one.
+class WindowTest : public tests::hosting::HostWindow {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!testing::ensure_x_server(why)) {
-            GTEST_SKIP() << "no X server: " << why;
-        }
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-        parent_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1100, 1400, 0, 0, 0);
-        XSelectInput(display_, parent_, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
-        XMapWindow(display_, parent_);
-        XEvent e;
-        do {
-            XNextEvent(display_, &e);
-        } while (e.type != MapNotify);
-    }
-    void TearDown() override {
-        if (display_ != nullptr) {
-            XDestroyWindow(display_, parent_);
-            XCloseDisplay(display_);
-        }
-    }
+    WindowTest() : HostWindow(1100, 1400) {}
 
     struct Instance {
         std::shared_ptr<lib::ParameterSet> params = std::make_shared<lib::ParameterSet>();
@@ -101,104 +76,7 @@ protected:
         }
     };
 
-    Rgb pixel(const EditorWindow& window, int x, int y) {
-        XImage* image = XGetImage(display_, static_cast<Window>(window.native_window()), x, y, 1, 1,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            ADD_FAILURE() << "XGetImage failed";
-            return {};
-        }
-        const unsigned long p = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-                static_cast<int>(p & 0xFF)};
-    }
-
-    void send_button(const EditorWindow& window, bool press, int x, int y) {
-        XEvent e{};
-        e.xbutton.type = press ? ButtonPress : ButtonRelease;
-        e.xbutton.window = static_cast<Window>(window.native_window());
-        e.xbutton.button = Button1;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.same_screen = True;
-        XSendEvent(display_, e.xbutton.window, False, press ? ButtonPressMask : ButtonReleaseMask,
-                   &e);
-        XSync(display_, False);
-    }
-    void send_motion(const EditorWindow& window, int x, int y) {
-        XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.window = static_cast<Window>(window.native_window());
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.same_screen = True;
-        XSendEvent(display_, e.xmotion.window, False, PointerMotionMask, &e);
-        XSync(display_, False);
-    }
-
-    /// The whole window, read once.
-    struct Picture {
-        int width = 0;
-        int height = 0;
-        std::vector<Rgb> pixels;
-        Rgb at(int x, int y) const {
-            if (x < 0 || y < 0 || x >= width || y >= height) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the window";
-                return {};
-            }
-            return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)];
-        }
-    };
-    Picture picture(const EditorWindow& window) {
-        const PhysicalSize size = window.size();
-        Picture p{size.width, size.height, {}};
-        XImage* image = XGetImage(display_, static_cast<Window>(window.native_window()), 0, 0,
-                                  static_cast<unsigned>(size.width),
-                                  static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            ADD_FAILURE() << "XGetImage failed";
-            return p;
-        }
-        for (int y = 0; y < size.height; ++y) {
-            for (int x = 0; x < size.width; ++x) {
-                const unsigned long v = XGetPixel(image, x, y);
-                p.pixels.push_back({static_cast<int>((v >> 16) & 0xFF),
-                                    static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)});
-            }
-        }
-        XDestroyImage(image);
-        return p;
-    }
-
-    // A key pressed and released as the X server delivers it to the window under the pointer
-    // or with the keyboard focus.
-    void send_key(const EditorWindow& window, KeySym sym, bool shift = false) {
-        testing::send_key(display_, static_cast<Window>(window.native_window()), sym, shift);
-    }
-    // Key presses that reached the host's window since the last call.
-    std::vector<KeySym> keys_at_host() {
-        XSync(display_, False);
-        std::vector<KeySym> keys;
-        XEvent e;
-        while (XCheckTypedWindowEvent(display_, parent_, KeyPress, &e)) {
-            keys.push_back(XLookupKeysym(&e.xkey, 0));
-        }
-        while (XCheckTypedWindowEvent(display_, parent_, KeyRelease, &e)) {
-        }
-        return keys;
-    }
-    Window input_focus() {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display_, &focus, &revert);
-        return focus;
-    }
-
-    Display* display_ = nullptr;
-    Window parent_ = 0;
+    static Window native(const EditorWindow& w) { return static_cast<Window>(w.native_window()); }
 };
 
 double luminance(Rgb c) {
@@ -242,20 +120,20 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
     ASSERT_TRUE(a.open(parent_));
     a.tick();
     a.tick();
-    const EditorWindow& w = *a.window;
+    const Snapshot w = snapshot(native(*a.window));
 
     // Background beside the header and below the footer.
     for (int y : {3, 8}) {
-        EXPECT_RGB_NEAR(pixel(w, 450, y), background_at(static_cast<float>(y)), 2);
+        EXPECT_RGB_NEAR(w.at(450, y), background_at(static_cast<float>(y)), 2);
     }
-    EXPECT_RGB_NEAR(pixel(w, 450, 655), background_at(655.0f), 2);
+    EXPECT_RGB_NEAR(w.at(450, 655), background_at(655.0f), 2);
 
     // The bar, measured on a row below the gloss and the caption: dark green up to 1/4 width.
     const ProbedItem meter = a.item("meter:level");
     const int row = static_cast<int>(meter.max.y) - 3;
     int bar_end = -1;
     for (int x = static_cast<int>(meter.min.x) + 2; x < static_cast<int>(meter.max.x) / 2; ++x) {
-        if (pixel(w, x, row).r < 100) {
+        if (w.at(x, row).r < 100) {
             bar_end = x;
         }
     }
@@ -271,7 +149,7 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
         return std::min(255, static_cast<int>(std::lround(src + dst * (255 - alpha) / 255.0)));
     };
     const editor::Rgba card = editor::colour(Colour::CardFill);
-    EXPECT_RGB_NEAR(pixel(w, 452, card_y),
+    EXPECT_RGB_NEAR(w.at(452, card_y),
                     (Rgb{premultiplied(card.r, under_card.r, card.a),
                          premultiplied(card.g, under_card.g, card.a),
                          premultiplied(card.b, under_card.b, card.a)}),
@@ -279,13 +157,12 @@ TEST_F(WindowTest, PixelsShowBackgroundMeterAndChips) {
 
     // Selected chip fill (lower half, clear of text and outline) and an unselected one.
     const ProbedItem bend = a.item("chip:Pitch bend");
-    EXPECT_RGB_NEAR(pixel(w, static_cast<int>(bend.min.x) + 8, static_cast<int>(bend.max.y) - 5),
+    EXPECT_RGB_NEAR(w.at(static_cast<int>(bend.min.x) + 8, static_cast<int>(bend.max.y) - 5),
                     rgb(Colour::ChipSelected), 2);
     const ProbedItem thru = a.item("chip:Pass audio through");
-    EXPECT_RGB_NEAR(pixel(w, static_cast<int>(thru.min.x) + 8, static_cast<int>(thru.max.y) - 5),
+    EXPECT_RGB_NEAR(w.at(static_cast<int>(thru.min.x) + 8, static_cast<int>(thru.max.y) - 5),
                     rgb(Colour::Field), 2);
-    const Rgb glossed =
-        pixel(w, static_cast<int>(thru.min.x) + 20, static_cast<int>(thru.min.y) + 2);
+    const Rgb glossed = w.at(static_cast<int>(thru.min.x) + 20, static_cast<int>(thru.min.y) + 2);
     EXPECT_GE(std::min({glossed.r, glossed.g, glossed.b}), 250);
 }
 
@@ -316,7 +193,7 @@ TEST_F(WindowTest, OutlinesAreWholePixelsAndCornersShowWhatLiesBehind) {
         ASSERT_TRUE(a.open(parent_));
         a.tick();
         a.tick();
-        const Picture p = picture(*a.window);
+        const Snapshot p = snapshot(native(*a.window));
         const int n = std::max(1, static_cast<int>(std::lround(scale))); // outline width
         auto phys = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
         for (const Edge& edge : EDGES) {
@@ -365,7 +242,7 @@ TEST_F(WindowTest, MeterCaptionReadsOnTheBarAndOnTheField) {
         ASSERT_TRUE(a.open(parent_));
         a.tick();
         a.tick();
-        const Picture p = picture(*a.window);
+        const Snapshot p = snapshot(native(*a.window));
         const ProbedItem meter = a.item("meter:level");
         auto phys = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
         const float bar_end = meter.min.x + (31.0f / 60.0f) * (meter.max.x - meter.min.x);
@@ -428,25 +305,25 @@ TEST_F(WindowTest, KeysReachTheEditorOnlyOnceClickedAndTheRestGoOnToTheHost) {
     // Opening takes no keyboard from the host; keys that reach the window under the pointer
     // go on to the host untouched.
     EXPECT_NE(input_focus(), child);
-    send_key(*a.window, XK_Tab);
-    send_key(*a.window, XK_space);
+    key(native(*a.window), XK_Tab);
+    key(native(*a.window), XK_space);
     a.tick();
-    EXPECT_EQ(keys_at_host(), (std::vector<KeySym>{XK_Tab, XK_space}));
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_Tab, XK_space}));
     EXPECT_NE(input_focus(), child);
     EXPECT_TRUE(a.gestures.calls.empty());
 
     // A click on the background takes the keyboard; Tab then moves to the Gate slider and
     // Right steps it by its 1 dB in one gesture.
-    send_motion(*a.window, 450, 650);
-    send_button(*a.window, true, 450, 650);
-    send_button(*a.window, false, 450, 650);
+    move(native(*a.window), 450, 650, true);
+    press(native(*a.window), 450, 650, true);
+    press(native(*a.window), 450, 650, false);
     a.tick();
     XSync(display_, False);
     EXPECT_EQ(input_focus(), child);
     a.tick();
-    send_key(*a.window, XK_Tab);
+    key(native(*a.window), XK_Tab);
     a.tick();
-    send_key(*a.window, XK_Right);
+    key(native(*a.window), XK_Right);
     a.tick();
     ASSERT_EQ(a.gestures.calls.size(), 3u);
     EXPECT_EQ(a.gestures.calls[0].kind, 'b');
@@ -459,13 +336,13 @@ TEST_F(WindowTest, KeysReachTheEditorOnlyOnceClickedAndTheRestGoOnToTheHost) {
     // Space on a slider, letters and Control+Tab are the host's; Shift+Tab wraps round to the
     // last chip, which Return presses.
     a.gestures.calls.clear();
-    send_key(*a.window, XK_space);
-    send_key(*a.window, XK_a);
+    key(native(*a.window), XK_space);
+    key(native(*a.window), XK_a);
     a.tick();
-    EXPECT_EQ(keys_at_host(), (std::vector<KeySym>{XK_space, XK_a}));
-    send_key(*a.window, XK_Tab, true);
+    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_space, XK_a}));
+    key(native(*a.window), XK_Tab, true);
     a.tick();
-    send_key(*a.window, XK_Return);
+    key(native(*a.window), XK_Return);
     a.tick();
     EXPECT_TRUE(keys_at_host().empty());
     ASSERT_EQ(a.gestures.calls.size(), 3u);
@@ -474,7 +351,7 @@ TEST_F(WindowTest, KeysReachTheEditorOnlyOnceClickedAndTheRestGoOnToTheHost) {
 
     // The focus ring is drawn around the focused chip.
     const ProbedItem thru = a.item("chip:Pass audio through");
-    const Picture p = picture(*a.window);
+    const Snapshot p = snapshot(native(*a.window));
     const Rgb ring =
         p.at(static_cast<int>((thru.min.x + thru.max.x) / 2), static_cast<int>(thru.min.y) - 2);
     EXPECT_RGB_NEAR(ring, rgb(Colour::Accent), 3);
@@ -507,11 +384,11 @@ TEST_F(WindowTest, TwoInstancesDrawSideBySide) {
     const ProbedItem bend = a.item("chip:Pitch bend");
     const int x = static_cast<int>(bend.min.x) + 8;
     const int y = static_cast<int>(bend.max.y) - 5;
-    EXPECT_RGB_NEAR(pixel(*a.window, x, y), rgb(Colour::Field), 2);
-    EXPECT_RGB_NEAR(pixel(*b.window, x, y), rgb(Colour::ChipSelected), 2);
+    EXPECT_RGB_NEAR(snapshot(native(*a.window)).at(x, y), rgb(Colour::Field), 2);
+    EXPECT_RGB_NEAR(snapshot(native(*b.window)).at(x, y), rgb(Colour::ChipSelected), 2);
     a.window.reset();
     b.tick(); // the other keeps running
-    EXPECT_RGB_NEAR(pixel(*b.window, x, y), rgb(Colour::ChipSelected), 2);
+    EXPECT_RGB_NEAR(snapshot(native(*b.window)).at(x, y), rgb(Colour::ChipSelected), 2);
 }
 
 TEST_F(WindowTest, ClosingDuringADragEndsTheGesture) {
@@ -521,13 +398,13 @@ TEST_F(WindowTest, ClosingDuringADragEndsTheGesture) {
     const ProbedItem gate = a.item("slider:Gate");
     const int x = static_cast<int>((gate.min.x + gate.max.x) / 2);
     const int y = static_cast<int>((gate.min.y + gate.max.y) / 2);
-    send_motion(*a.window, x, y);
+    move(native(*a.window), x, y, true);
     a.tick();
-    send_button(*a.window, true, x, y);
+    press(native(*a.window), x, y, true);
     a.tick();
-    send_motion(*a.window, x + 40, y);
+    move(native(*a.window), x + 40, y, true);
     a.tick();
-    send_motion(*a.window, x + 80, y);
+    move(native(*a.window), x + 80, y, true);
     a.tick();
     ASSERT_FALSE(a.gestures.calls.empty());
     EXPECT_EQ(a.gestures.calls.front().kind, 'b');

@@ -1,3 +1,4 @@
+#include "ci_run.hpp"
 #include "editor/fonts.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ TEST_F(AtlasFixture, SizesAreBakedAtTheScaleFactor) {
 TEST_F(AtlasFixture, FirstReadableFileWinsAndUnparsableFilesCountAsMissing) {
     const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!std::filesystem::exists(dejavu)) {
+        ASSERT_FALSE(test_support::in_ci()) << dejavu
+                                            << " is missing: scripts/install-deps.sh "
+                                               "installs fonts-dejavu-core";
         GTEST_SKIP() << "no TrueType file on this machine to stand in for the typeface";
     }
     const std::string junk = ::testing::TempDir() + "hummerlin_not_a_font.ttf";

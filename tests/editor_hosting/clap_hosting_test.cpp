@@ -4,7 +4,7 @@
 // a timer gets, and when the host takes the gesture events.
 
 #include "editor_face.hpp"
-#include "host_window.hpp"
+#include "editor_look.hpp"
 
 #include "host/param_table.hpp"
 
@@ -16,7 +16,6 @@
 namespace hummerlin::tests::hosting {
 namespace {
 
-using namespace std::chrono_literals;
 namespace clap = host::clap;
 using clap::test::Instance;
 using clap::test::TestHost;
@@ -207,7 +206,7 @@ private:
     std::vector<HostEdit> taken_;
 };
 
-using ClapHosting = HostWindow;
+using ClapHosting = EditorHostWindow;
 
 // Scaled, the gui takes its scaled size and no other.
 TEST_F(ClapHosting, SetSizeTakesOnlyTheScaledSize) {
@@ -241,11 +240,9 @@ TEST_F(ClapHosting, GesturesWaitForTheHostToTakeThem) {
     ClapPlugin a;
     ASSERT_TRUE(a.open(parent()));
     const Window child = editor_window();
-    run({a.hooks()}, 60ms);
+    ASSERT_TRUE(run_until_default_look({a.hooks()}, child));
 
-    const LaidOutItem bass = laid_out("chip:Bass");
-    click(child, bass.centre_x(), bass.centre_y());
-    run({a.hooks()}, 80ms);
+    ASSERT_TRUE(click_chip({a.hooks()}, child, "Bass"));
     EXPECT_GT(a.host.flush_requests, 0) << "the editor asks the host to flush";
     EXPECT_EQ(a.inst.value(clap::test::BASS), 0.0);
     clap::test::OutputList out;
@@ -257,9 +254,7 @@ TEST_F(ClapHosting, GesturesWaitForTheHostToTakeThem) {
     }
 
     ASSERT_TRUE(a.inst.activate());
-    const LaidOutItem plus_one = laid_out("chip:+1");
-    click(child, plus_one.centre_x(), plus_one.centre_y());
-    run({a.hooks()}, 80ms);
+    ASSERT_TRUE(click_chip({a.hooks()}, child, "+1"));
     std::vector<float> in(256, 0.0f), audio_out(256);
     out.clear();
     a.inst.process(256, {in.data()}, {audio_out.data()}, nullptr, &out);

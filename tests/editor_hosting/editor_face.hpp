@@ -5,7 +5,7 @@
 // Each face's test program defines make_editor_face; the checks that only one format has stay
 // in that face's own tests.
 
-#include "host_window.hpp"
+#include "editor_look.hpp"
 
 #include "lib/parameter_specs.hpp"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -17,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using lib::ParamIndex;
 using Kind = HostEdit::Kind;
-using EditorHosting = HostWindow;
+using EditorHosting = EditorHostWindow;
 
 constexpr RunLoopUse ONE_TIMER_ONE_WATCH{1, 1};
 constexpr RunLoopUse NOTHING_HELD{0, 0};
@@ -31,12 +32,14 @@ TEST_F(EditorHosting, DrawsThePanelFromTheHostsRunLoop) {
     EXPECT_EQ(size_of(child), std::make_pair(460, 660));
     EXPECT_EQ(a->size(), std::make_pair(460, 660));
 
-    run({a->hooks()}, 120ms);
+    EXPECT_TRUE(run_until_default_look({a->hooks()}, child));
     expect_default_look(snapshot(child));
 
     // A change from the host's side shows up in the next frames without any input.
     a->host_set(ParamIndex::Bend, 1.0);
-    run({a->hooks()}, 80ms);
+    EXPECT_TRUE(run_until_shown({a->hooks()}, child, [](const Snapshot& s) {
+        return chip_filled(s, "Pitch bend", editor::Colour::ChipSelected);
+    }));
     EXPECT_RGB_NEAR(chip_fill(snapshot(child), "Pitch bend"), rgb(editor::Colour::ChipSelected), 2);
     a->close();
     EXPECT_TRUE(children().empty());
@@ -57,14 +60,17 @@ TEST_F(EditorHosting, MeterShowsTheProcessedLevel) {
             amplitude * std::sin(2.0 * std::numbers::pi * 5.0 * static_cast<double>(i) / 512.0));
     }
     a->process(in);
-    run({a->hooks()}, 80ms);
     const LaidOutItem meter = laid_out("meter:level");
     const float half = meter.min_x + 0.5f * (meter.max_x - meter.min_x);
+    EXPECT_TRUE(run_until_shown({a->hooks()}, child, [&](const Snapshot& s) {
+        return std::abs(static_cast<float>(meter_bar_end(s)) - half) <= 1.5f;
+    }));
     EXPECT_NEAR(static_cast<float>(meter_bar_end(snapshot(child))), half, 1.5f);
 
     // Silence takes it back to empty at the next hop.
     a->process(std::vector<float>(512, 0.0f));
-    run({a->hooks()}, 60ms);
+    EXPECT_TRUE(run_until_shown({a->hooks()}, child,
+                                [](const Snapshot& s) { return meter_bar_end(s) == -1; }));
     EXPECT_EQ(meter_bar_end(snapshot(child)), -1);
 }
 
@@ -78,7 +84,15 @@ TEST_F(EditorHosting, ScaleOneAndAHalfOpensAt690By990) {
     EXPECT_FALSE(a->set_scale(1.0)) << "refused while open";
     EXPECT_EQ(a->size(), std::make_pair(690, 990));
 
-    run({a->hooks()}, 120ms);
+    // The chips scale with the window: the selected Melody chip's fill at 1.5 times its place.
+    const LaidOutItem melody = laid_out("chip:Melody");
+    const auto melody_fill = [&](const Snapshot& s) {
+        return s.at(static_cast<int>((melody.min_x + 8) * 1.5f),
+                    static_cast<int>((melody.max_y - 5) * 1.5f));
+    };
+    EXPECT_TRUE(run_until_shown({a->hooks()}, child, [&](const Snapshot& s) {
+        return test_support::rgb_near(melody_fill(s), rgb(editor::Colour::ChipSelected), 2);
+    }));
     const Snapshot s = snapshot(child);
     ASSERT_EQ(s.width(), 690);
     for (int y : {4, 12, 982}) {
@@ -86,11 +100,7 @@ TEST_F(EditorHosting, ScaleOneAndAHalfOpensAt690By990) {
         const float logical = (static_cast<float>(y) + 0.5f) / 1.5f - 0.5f;
         EXPECT_RGB_NEAR(s.at(678, y), background_at(logical), 2);
     }
-    // The chips scale with the window: the selected Melody chip's fill at 1.5 times its place.
-    const LaidOutItem melody = laid_out("chip:Melody");
-    EXPECT_RGB_NEAR(s.at(static_cast<int>((melody.min_x + 8) * 1.5f),
-                         static_cast<int>((melody.max_y - 5) * 1.5f)),
-                    rgb(editor::Colour::ChipSelected), 2);
+    EXPECT_RGB_NEAR(melody_fill(s), rgb(editor::Colour::ChipSelected), 2);
 }
 
 TEST_F(EditorHosting, OpensAndClosesManyTimes) {
@@ -104,8 +114,9 @@ TEST_F(EditorHosting, OpensAndClosesManyTimes) {
         ASSERT_EQ(a->run_loop_use(), NOTHING_HELD) << i;
     }
     ASSERT_TRUE(a->open(parent()));
-    run({a->hooks()}, 60ms);
-    expect_default_look(snapshot(editor_window()));
+    const Window child = editor_window();
+    EXPECT_TRUE(run_until_default_look({a->hooks()}, child));
+    expect_default_look(snapshot(child));
 }
 
 TEST_F(EditorHosting, TwoInstancesDrawTheirOwnState) {
@@ -121,22 +132,30 @@ TEST_F(EditorHosting, TwoInstancesDrawTheirOwnState) {
     XSync(display_, False);
     ASSERT_TRUE(b->open(second_parent));
     const Window child_a = editor_window();
-    run({a->hooks(), b->hooks()}, 120ms);
-    EXPECT_RGB_NEAR(chip_fill(snapshot(child_a), "Melody"), rgb(editor::Colour::ChipSelected), 2);
-
     Window root = 0, up = 0, *kids = nullptr;
     unsigned int n = 0;
     ASSERT_TRUE(XQueryTree(display_, second_parent, &root, &up, &kids, &n));
     ASSERT_EQ(n, 1u);
     const Window child_b = kids[0];
     XFree(kids);
+    EXPECT_TRUE(run_until({a->hooks(), b->hooks()}, [&] {
+        const Snapshot sa = snapshot(child_a);
+        const Snapshot sb = snapshot(child_b);
+        return !sa.empty() && !sb.empty() &&
+               chip_filled(sa, "Melody", editor::Colour::ChipSelected) &&
+               chip_filled(sb, "Bass", editor::Colour::ChipSelected) &&
+               chip_filled(sb, "Melody", editor::Colour::Field);
+    }));
+    EXPECT_RGB_NEAR(chip_fill(snapshot(child_a), "Melody"), rgb(editor::Colour::ChipSelected), 2);
     EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Bass"), rgb(editor::Colour::ChipSelected), 2);
     EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Melody"), rgb(editor::Colour::Field), 2);
 
     // Closing one leaves the other running.
     a->close();
     b->host_set(ParamIndex::Bend, 1.0);
-    run({b->hooks()}, 80ms);
+    EXPECT_TRUE(run_until_shown({b->hooks()}, child_b, [](const Snapshot& s) {
+        return chip_filled(s, "Pitch bend", editor::Colour::ChipSelected);
+    }));
     EXPECT_RGB_NEAR(chip_fill(snapshot(child_b), "Pitch bend"), rgb(editor::Colour::ChipSelected),
                     2);
     b->close();
@@ -147,35 +166,35 @@ TEST_F(EditorHosting, ChipClicksReachTheHostAsGestures) {
     const std::unique_ptr<EditorFace> a = make_editor_face();
     ASSERT_TRUE(a->open(parent()));
     const Window child = editor_window();
-    run({a->hooks()}, 60ms);
+    ASSERT_TRUE(run_until_default_look({a->hooks()}, child));
 
-    const LaidOutItem bass = laid_out("chip:Bass");
-    click(child, bass.centre_x(), bass.centre_y());
-    run({a->hooks()}, 80ms);
+    ASSERT_TRUE(click_chip({a->hooks()}, child, "Bass"));
     EXPECT_EQ(a->take_edits(), one_gesture(ParamIndex::Bass, 1.0));
     EXPECT_EQ(a->value(ParamIndex::Bass), 1.0);
-    move(child, 5, 5); // off the chips, so none is drawn hovered
-    run({a->hooks()}, 60ms);
+    // Off the chips, so none is drawn hovered.
+    ASSERT_TRUE(move_off_the_chips({a->hooks()}, child));
+    EXPECT_TRUE(run_until_shown({a->hooks()}, child, [](const Snapshot& shown) {
+        return chip_filled(shown, "Bass", editor::Colour::ChipSelected);
+    }));
     Snapshot s = snapshot(child);
     EXPECT_RGB_NEAR(chip_fill(s, "Bass"), rgb(editor::Colour::ChipSelected), 2);
     EXPECT_RGB_NEAR(chip_fill(s, "Melody"), rgb(editor::Colour::Field), 2);
 
     // A click on the chip already selected sends nothing.
-    click(child, bass.centre_x(), bass.centre_y());
-    run({a->hooks()}, 60ms);
+    ASSERT_TRUE(click_chip({a->hooks()}, child, "Bass"));
     EXPECT_TRUE(a->take_edits().empty());
 
     // While processing, the host has the gesture by the end of its next block, and the value
     // holds from then on.
     a->activate();
-    const LaidOutItem plus_one = laid_out("chip:+1");
-    click(child, plus_one.centre_x(), plus_one.centre_y());
-    run({a->hooks()}, 80ms);
+    ASSERT_TRUE(click_chip({a->hooks()}, child, "+1"));
     a->process(std::vector<float>(256, 0.0f));
     EXPECT_EQ(a->take_edits(), one_gesture(ParamIndex::Octave, 0.75));
     EXPECT_EQ(a->value(ParamIndex::Octave), 0.75);
-    move(child, 5, 5);
-    run({a->hooks()}, 60ms);
+    ASSERT_TRUE(move_off_the_chips({a->hooks()}, child));
+    EXPECT_TRUE(run_until_shown({a->hooks()}, child, [](const Snapshot& shown) {
+        return chip_filled(shown, "+1", editor::Colour::ChipSelected);
+    }));
     s = snapshot(child);
     EXPECT_RGB_NEAR(chip_fill(s, "+1"), rgb(editor::Colour::ChipSelected), 2);
     EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::Field), 2);
@@ -193,44 +212,69 @@ void expect_one_gesture(const std::vector<HostEdit>& edits, ParamIndex p, double
     EXPECT_NEAR(edits[1].value, value, 1e-6);
 }
 
+// The host loop run until `edits` holds a whole gesture more than it did, taking them in.
+bool run_until_a_gesture(EditorFace& face, std::vector<HostEdit>& edits,
+                         const std::function<bool(const std::function<bool()>&)>& run_until) {
+    return run_until([&] {
+        const std::vector<HostEdit> more = face.take_edits();
+        edits.insert(edits.end(), more.begin(), more.end());
+        return !edits.empty() && edits.back().kind == Kind::End;
+    });
+}
+
 TEST_F(EditorHosting, KeyboardReachesTheHostAsGestures) {
     const std::unique_ptr<EditorFace> a = make_editor_face();
     ASSERT_TRUE(a->open(parent()));
     const Window child = editor_window();
-    run({a->hooks()}, 60ms);
+    ASSERT_TRUE(run_until_default_look({a->hooks()}, child));
+    const auto loop = [&](const std::function<bool()>& done) {
+        return run_until({a->hooks()}, done);
+    };
+    // Key presses that reached the host's window, once there are `n` of them.
+    std::vector<unsigned long> at_host;
+    const auto keys_arrived = [&](std::size_t n) {
+        return loop([&] {
+            const std::vector<unsigned long> more = keys_at_host();
+            at_host.insert(at_host.end(), more.begin(), more.end());
+            return at_host.size() >= n;
+        });
+    };
+    std::vector<HostEdit> edits;
+    const auto gesture = [&] {
+        edits.clear();
+        EXPECT_TRUE(run_until_a_gesture(*a, edits, loop));
+        return edits;
+    };
+
     // The window takes no keyboard by itself; keys under the pointer go on to the host.
     EXPECT_NE(input_focus(), child);
     key(child, XK_Tab);
-    run({a->hooks()}, 40ms);
-    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_Tab}));
+    EXPECT_TRUE(keys_arrived(1));
+    EXPECT_EQ(at_host, (std::vector<unsigned long>{XK_Tab}));
     EXPECT_TRUE(a->take_edits().empty());
 
     // Clicked, it has the keyboard: Tab to the Gate slider; Right steps it up by 1 dB, from -45
     // to -44 dB of its -70..-10 range, and Left back down.
     click(child, 450, 650);
-    run({a->hooks()}, 60ms);
+    EXPECT_TRUE(loop([&] { return input_focus() == child; }));
     EXPECT_EQ(input_focus(), child);
     key(child, XK_Tab);
-    run({a->hooks()}, 40ms);
     key(child, XK_Right);
-    run({a->hooks()}, 60ms);
-    expect_one_gesture(a->take_edits(), ParamIndex::Gate, 26.0 / 60.0);
+    expect_one_gesture(gesture(), ParamIndex::Gate, 26.0 / 60.0);
     key(child, XK_Left);
-    run({a->hooks()}, 60ms);
-    expect_one_gesture(a->take_edits(), ParamIndex::Gate, 25.0 / 60.0);
+    expect_one_gesture(gesture(), ParamIndex::Gate, 25.0 / 60.0);
 
     // Shift+Tab wraps round to "Pass audio through": Space presses it on, Return off again; a
     // letter is the host's.
     key(child, XK_Tab, true);
-    run({a->hooks()}, 40ms);
     key(child, XK_space);
-    run({a->hooks()}, 60ms);
-    expect_one_gesture(a->take_edits(), ParamIndex::Thru, 1.0);
+    expect_one_gesture(gesture(), ParamIndex::Thru, 1.0);
     key(child, XK_Return);
     key(child, XK_a);
-    run({a->hooks()}, 60ms);
-    expect_one_gesture(a->take_edits(), ParamIndex::Thru, 0.0);
-    EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_a}));
+    expect_one_gesture(gesture(), ParamIndex::Thru, 0.0);
+    at_host.clear();
+    EXPECT_TRUE(keys_arrived(1));
+    EXPECT_EQ(at_host, (std::vector<unsigned long>{XK_a}));
     a->close();
 }
 
@@ -239,18 +283,25 @@ TEST_F(EditorHosting, ClosingDuringADragEndsTheGesture) {
     const double before = a->value(ParamIndex::Gate);
     ASSERT_TRUE(a->open(parent()));
     const Window child = editor_window();
-    run({a->hooks()}, 40ms);
+    ASSERT_TRUE(run_until_default_look({a->hooks()}, child));
+    // Each move waits for the edit it makes, so each is a frame of the drag of its own.
+    std::vector<HostEdit> edits;
+    const auto edits_grow = [&] {
+        const std::size_t had = edits.size();
+        return run_until({a->hooks()}, [&] {
+            const std::vector<HostEdit> more = a->take_edits();
+            edits.insert(edits.end(), more.begin(), more.end());
+            return edits.size() > had;
+        });
+    };
     const LaidOutItem gate = laid_out("slider:Gate");
     const int y = gate.centre_y();
     move(child, gate.centre_x(), y);
-    run({a->hooks()}, 30ms);
     press(child, gate.centre_x(), y, true);
-    run({a->hooks()}, 30ms);
     for (int dx : {20, 40, 60}) {
         move(child, gate.centre_x() + dx, y, true);
-        run({a->hooks()}, 30ms);
+        EXPECT_TRUE(edits_grow()) << dx;
     }
-    std::vector<HostEdit> edits = a->take_edits();
     ASSERT_FALSE(edits.empty());
     EXPECT_NE(edits.back().kind, Kind::End) << "still dragging";
     a->close(); // the button is still down

@@ -5,7 +5,7 @@
 // an edit while processing, which the host carries back to the processor.
 
 #include "editor_face.hpp"
-#include "host_window.hpp"
+#include "editor_look.hpp"
 
 #include "host/param_table.hpp"
 
@@ -20,7 +20,6 @@
 namespace hummerlin::tests::hosting {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace Steinberg;
 
 /// The handler's record from `from` on, in the shared checks' terms.
@@ -166,7 +165,7 @@ private:
     std::size_t carried_ = 0; // and what process has handed the processor
 };
 
-using Vst3Hosting = HostWindow;
+using Vst3Hosting = EditorHostWindow;
 
 // The frame's run loop is asked for a timer at a frame rate.
 TEST_F(Vst3Hosting, RunLoopTimerRunsAtAFrameRate) {
@@ -213,8 +212,9 @@ TEST_F(Vst3Hosting, AFreshViewEachTime) {
         EXPECT_EQ(v->release(), 0u);
     }
     ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
-    run({a.hooks()}, 60ms);
-    expect_default_look(snapshot(editor_window()));
+    const Window child = editor_window();
+    EXPECT_TRUE(run_until_default_look({a.hooks()}, child));
+    expect_default_look(snapshot(child));
 }
 
 // While processing, the edit is reported at once but applied only when the host's next block
@@ -224,11 +224,9 @@ TEST_F(Vst3Hosting, AnEditWhileProcessingWaitsForTheNextBlock) {
     a.plugin.start();
     ASSERT_EQ(a.attach(parent_pointer()), kResultOk);
     const Window child = editor_window();
-    run({a.hooks()}, 60ms);
+    ASSERT_TRUE(run_until_default_look({a.hooks()}, child));
 
-    const LaidOutItem plus_one = laid_out("chip:+1");
-    click(child, plus_one.centre_x(), plus_one.centre_y());
-    run({a.hooks()}, 80ms);
+    ASSERT_TRUE(click_chip({a.hooks()}, child, "+1"));
     EXPECT_EQ(edits_in(a.handler), one_gesture(lib::ParamIndex::Octave, 0.75));
     EXPECT_EQ(a.plugin.controller->getParamNormalized(OCTAVE_ID), 0.5);
     ParamChanges changes;

@@ -2,38 +2,12 @@
 // loaded state asks the host to resize it, and destroy hands everything back.
 
 #include "clap_test_kit.hpp"
-#include "x_server.hpp"
-
-#include <gtest/gtest.h>
-
-// Xlib's macros (None, Bool, Status) must come after the test framework's headers.
-#include <X11/Xlib.h>
+#include "host_window.hpp"
 
 namespace hummerlin::host::clap::test {
 namespace {
 
-struct ClapGuiWindow : ::testing::Test {
-    Display* display = nullptr;
-    Window parent = 0;
-    void SetUp() override {
-        std::string why;
-        if (!editor::testing::ensure_x_server(why)) {
-            GTEST_SKIP() << "no X server: " << why;
-        }
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        parent =
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1000, 1000, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-    }
-    void TearDown() override {
-        if (display != nullptr) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-    }
-};
+using ClapGuiWindow = ::hummerlin::tests::hosting::HostWindow;
 
 TEST_F(ClapGuiWindow, OpenDriveResizeAndClose) {
     TestHost host;
@@ -50,7 +24,7 @@ TEST_F(ClapGuiWindow, OpenDriveResizeAndClose) {
         ASSERT_TRUE(gui.create(p, "x11", false)) << round;
         EXPECT_TRUE(gui.create(p, "x11", false)); // no window yet
         clap_window w{"x11", {}};
-        w.x11 = parent;
+        w.x11 = parent_;
         ASSERT_TRUE(gui.set_parent(p, &w));
         EXPECT_FALSE(gui.set_parent(p, &w));       // already open
         EXPECT_FALSE(gui.create(p, "x11", false)); // the window is open
@@ -74,7 +48,7 @@ TEST_F(ClapGuiWindow, OpenDriveResizeAndClose) {
     // A state load while open asks the host for the restored size.
     ASSERT_TRUE(gui.create(p, "x11", false));
     clap_window w{"x11", {}};
-    w.x11 = parent;
+    w.x11 = parent_;
     ASSERT_TRUE(gui.set_parent(p, &w));
     std::string doc = inst.save().substr(8);
     doc.replace(doc.find("[460,660]"), 9, "[500,700]");

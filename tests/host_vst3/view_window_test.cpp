@@ -1,50 +1,20 @@
 // The editor view embedded in a real X11 window (a private Xvfb when no display is set), run
-// from the host's run loop as a Linux host runs it. Skipped when the plug-in has no editor.
+// from the host's run loop as a Linux host runs it. Built where the plug-in has an editor.
 
 #include "vst3_module.hpp"
-
-#include "x_server.hpp"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
-#include <X11/Xlib.h>
+// Xlib's macros come last.
+#include "host_window.hpp"
 
 #include <cstdint>
 
 namespace hummerlin::tests {
 namespace {
 
-class Vst3ViewWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-#if !HUMMERLIN_PLUGIN_HAS_EDITOR
-        GTEST_SKIP() << "plug-in built without an editor";
-#endif
-        std::string why;
-        if (!editor::testing::ensure_x_server(why)) {
-            GTEST_SKIP() << "no X server: " << why;
-        }
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-        parent_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 900, 1000, 0, 0, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
-    }
-    void TearDown() override {
-        if (display_ != nullptr) {
-            XDestroyWindow(display_, parent_);
-            XCloseDisplay(display_);
-        }
-    }
-    void* parent() const {
-        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent_));
-    }
-
-    Display* display_ = nullptr;
-    Window parent_ = 0;
-};
+using Vst3ViewWindow = hosting::HostWindow;
 
 TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
     Plugin p;
@@ -52,7 +22,7 @@ TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
     ASSERT_NE(view, nullptr);
     PlugFrame frame(true);
     ASSERT_EQ(view->setFrame(&frame), kResultOk);
-    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_EQ(view->attached(parent_pointer(), kPlatformTypeX11EmbedWindowID), kResultOk);
     ASSERT_NE(frame.timer, nullptr) << "frames come from a host timer";
     EXPECT_LE(frame.timer_ms, 33u);
     for (int i = 0; i < 3; ++i) {
@@ -63,7 +33,7 @@ TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
     }
 
     // Open: a second attach, a scale change and a second view are all refused.
-    EXPECT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view->attached(parent_pointer(), kPlatformTypeX11EmbedWindowID), kResultFalse);
     void* obj = nullptr;
     ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport_iid, &obj), kResultOk);
     auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
@@ -74,7 +44,7 @@ TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
     IPlugView* other = p.controller->createView("editor");
     PlugFrame other_frame(true);
     other->setFrame(&other_frame);
-    EXPECT_EQ(other->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(other->attached(parent_pointer(), kPlatformTypeX11EmbedWindowID), kResultFalse);
     other->setFrame(nullptr);
     EXPECT_EQ(other->release(), 0u);
 
@@ -95,7 +65,7 @@ TEST_F(Vst3ViewWindow, OpensInTheHostsRunLoopAndFollowsALoadedSize) {
     scale->release();
 
     // It opens again, and a view released while open closes its window.
-    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_EQ(view->attached(parent_pointer(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.timer->onTimer();
     view->setFrame(nullptr);
     EXPECT_EQ(view->release(), 0u);

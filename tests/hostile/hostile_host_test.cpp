@@ -134,34 +134,36 @@ TEST_P(HostileLayouts, SampleRatesLayoutsAndBlockSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, HostileLayouts, ::testing::ValuesIn(FACES), face_test_name);
 
-// Rates no converter makes are taken or refused, never a crash; the instance still works at
-// a usual rate afterwards.
-TEST(HostileHost, ClapRatesNoConverterMakes) {
-    clap::test::Instance plugin(linked_clap_factory());
-    const clap::clap_plugin* p = plugin.p;
+// Rates no converter makes are taken or refused, never a crash, with blocks beyond the 512
+// frames announced; the instance still works at a usual rate afterwards.
+class HostileRates : public ::testing::TestWithParam<Face> {};
+
+TEST_P(HostileRates, RatesNoConverterMakes) {
+    const std::unique_ptr<FaceDriver> face = GetParam().make();
+    ASSERT_TRUE(face->choose_layout(2));
+    tests::AudioBuffers buffers(2, MAX_BLOCK);
     for (const double rate : {1.0, 1e7, 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), 1e300}) {
-        if (p->activate(p, rate, 1, MAX_BLOCK)) {
-            tests::AudioBuffers b(2, MAX_BLOCK);
+        SCOPED_TRACE(rate);
+        if (face->activate_only(rate, 512, 2)) {
             for (const std::uint32_t n : BLOCK_SIZES) {
-                ASSERT_NE(plugin.process(b, n, nullptr, nullptr), clap::CLAP_PROCESS_ERROR);
-                ASSERT_TRUE(b.outputs_finite(n));
+                ASSERT_FALSE(face->run(buffers, n).error) << "block of " << n;
+                ASSERT_TRUE(buffers.outputs_finite(n)) << "block of " << n;
             }
-            p->deactivate(p);
+            face->deactivate();
         }
     }
-    ASSERT_TRUE(p->activate(p, 48000.0, 1, MAX_BLOCK));
-    ASSERT_TRUE(p->start_processing(p));
-    tests::AudioBuffers buffers(2, MAX_BLOCK);
+    ASSERT_TRUE(face->activate(48000.0, MAX_BLOCK, 2));
     std::uint64_t t = 0;
     for (const std::uint32_t n : BLOCK_SIZES) {
         fill(buffers, SIGNALS[6], t, n);
-        ASSERT_NE(plugin.process(buffers, n, nullptr, nullptr), clap::CLAP_PROCESS_ERROR);
-        ASSERT_TRUE(buffers.outputs_finite(n));
+        ASSERT_FALSE(face->run(buffers, n).error) << "block of " << n;
+        ASSERT_TRUE(buffers.outputs_finite(n)) << "block of " << n;
     }
-    p->stop_processing(p);
-    p->deactivate(p);
+    ASSERT_TRUE(face->stop());
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, HostileRates, ::testing::ValuesIn(FACES), face_test_name);
 
 TEST(HostileHost, ClapMissingBuffersAndLists) {
     clap::test::Instance plugin(linked_clap_factory());
@@ -232,37 +234,6 @@ TEST(HostileHost, Vst3NullPointersOnEveryCall) {
         }
     }
     plugin.processor->setProcessing(false);
-}
-
-// Rates no converter makes are taken or refused, never a crash; the instance still works at
-// a usual rate afterwards.
-TEST(HostileHost, Vst3RatesNoConverterMakes) {
-    Vst3Plugin plugin;
-    for (const double rate : {1.0, 1e7}) {
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
-        const tresult r = plugin.processor->setupProcessing(setup);
-        if (r == kResultOk && plugin.component->setActive(true) == kResultOk) {
-            tests::AudioBuffers b(2, MAX_BLOCK);
-            for (const std::uint32_t n : BLOCK_SIZES) {
-                EXPECT_EQ(plugin.process(b, static_cast<std::int32_t>(n), nullptr, nullptr),
-                          kResultOk);
-                ASSERT_TRUE(b.outputs_finite(n));
-            }
-            plugin.component->setActive(false);
-        }
-    }
-    ASSERT_TRUE(plugin.activate(48000.0, MAX_BLOCK, 2));
-    plugin.processor->setProcessing(true);
-    tests::AudioBuffers buffers(2, MAX_BLOCK);
-    std::uint64_t t = 0;
-    for (const std::uint32_t n : BLOCK_SIZES) {
-        fill(buffers, SIGNALS[6], t, n);
-        ASSERT_EQ(plugin.process(buffers, static_cast<std::int32_t>(n), nullptr, nullptr),
-                  kResultOk);
-        ASSERT_TRUE(buffers.outputs_finite(n));
-    }
-    plugin.processor->setProcessing(false);
-    ASSERT_EQ(plugin.component->setActive(false), kResultOk);
 }
 
 TEST(HostileHost, TenThousandCallsFromASecondThread) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -153,6 +154,22 @@ ChildProgram::~ChildProgram() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
+}
+
+bool ChildProgram::holds_a_socket() const {
+    if (pid_ <= 0) {
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid_) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+        std::error_code link_ec;
+        const auto target = std::filesystem::read_symlink(fd.path(), link_ec);
+        if (!link_ec && target.native().starts_with("socket:")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ChildProgram::signal(int sig) const {

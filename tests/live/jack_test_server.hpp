@@ -46,6 +46,8 @@ public:
     /// The exit code, or -1 on a timeout (the child is then killed), -2 for a signal death.
     int wait(int timeout_ms);
     bool exited() const noexcept { return pid_ < 0; }
+    /// Whether the running program has a socket open: a JACK client has reached for its server.
+    bool holds_a_socket() const;
     std::string err() const;
     std::string out() const;
 

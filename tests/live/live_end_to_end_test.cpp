@@ -51,7 +51,14 @@ TEST_P(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
         ASSERT_TRUE(wait_for([&] { return s.player->periods() > before + 4; }, 5000));
         ASSERT_EQ(jack_set_buffer_size(s.player->client(), 256), 0);
         ASSERT_TRUE(wait_for([&] { return s.player->finished(); }, 20000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The last note-off follows the clip's end by the detector's release. Not asserted:
+        // what arrived is judged below.
+        wait_for(
+            [&] {
+                const auto so_far = pair_notes(s.recorder->events(), s.player->start_frame());
+                return so_far.size() >= expected.size() && so_far.back().offset >= 0;
+            },
+            5000);
 
         s.program->signal(SIGTERM);
         EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();

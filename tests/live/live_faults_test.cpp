@@ -18,14 +18,6 @@ namespace {
 using tools::testing::TempDir;
 namespace fs = std::filesystem;
 
-// A long tone, so a note is sounding when the fault comes.
-void play_long_tone(LiveSession& s, TempDir& dir) {
-    const std::string clip = dir.file("tone.wav");
-    tools::testing::write_clip(clip, 48000, 1, {{62, 0.1, 5.0}}, 5.5);
-    s.player->load(clip_samples(clip), false);
-    s.player->play_now();
-}
-
 bool note_on_arrived(const Recorder& r) {
     for (const auto& e : r.events()) {
         if (is_note_on(e)) {
@@ -33,6 +25,18 @@ bool note_on_arrived(const Recorder& r) {
         }
     }
     return false;
+}
+
+// The session's program connected and a long tone playing, until its note-on has reached the
+// recorder: a note is sounding when the fault comes.
+void start_under_a_sounding_note(LiveSession& s, TempDir& dir) {
+    ASSERT_TRUE(s.program);
+    ASSERT_TRUE(s.wait_connected()) << s.program->err();
+    const std::string clip = dir.file("tone.wav");
+    tools::testing::write_clip(clip, 48000, 1, {{62, 0.1, 5.0}}, 5.5);
+    s.player->load(clip_samples(clip), false);
+    s.player->play_now();
+    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
 }
 
 // SIGTERM from a service manager, SIGHUP from a terminal closed under the program: either way the
@@ -45,11 +49,8 @@ TEST(LiveFaults, SigtermOrSighupUnderASoundingNoteSendsItsNoteOffAndSavesBeforeL
         fs::create_directories(file.parent_path());
         std::ofstream(file) << R"({"params":{"bend":{"bool":true}},"fields":{}})";
         LiveSession s(dir);
-        ASSERT_TRUE(s.program);
-        ASSERT_TRUE(s.wait_connected()) << s.program->err();
+        ASSERT_NO_FATAL_FAILURE(start_under_a_sounding_note(s, dir));
         fs::remove(file); // only the way out writes it again
-        play_long_tone(s, dir);
-        ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
 
         s.program->signal(sig);
         EXPECT_EQ(s.program->wait(5000), 0) << s.program->err();
@@ -91,10 +92,7 @@ TEST(LiveFaults, AnIgnoredSighupStaysIgnored) {
 TEST(LiveFaults, TheServerStoppingUnderANoteEndsTheProgramWithCode1AndOneReport) {
     TempDir dir;
     LiveSession s(dir);
-    ASSERT_TRUE(s.program);
-    ASSERT_TRUE(s.wait_connected()) << s.program->err();
-    play_long_tone(s, dir);
-    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(start_under_a_sounding_note(s, dir));
 
     s.server.stop();
     EXPECT_EQ(s.program->wait(10000), 1);
@@ -226,10 +224,7 @@ TEST(LiveFaults, AnUnwritableSettingsFolderIsReportedOnceAndTheProgramRuns) {
 TEST(LiveFaults, APeriodSizeChangeUnderANoteEndsItAsAHostReactivationDoes) {
     TempDir dir;
     LiveSession s(dir);
-    ASSERT_TRUE(s.program);
-    ASSERT_TRUE(s.wait_connected()) << s.program->err();
-    play_long_tone(s, dir);
-    ASSERT_TRUE(wait_for([&] { return note_on_arrived(*s.recorder); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(start_under_a_sounding_note(s, dir));
 
     ASSERT_EQ(jack_set_buffer_size(s.player->client(), 512), 0);
     const auto ended = [&] {
@@ -249,7 +244,21 @@ TEST(LiveFaults, XrunsAreReportedOnceAndCountedAtExit) {
     ASSERT_TRUE(s.program);
     ASSERT_TRUE(s.wait_connected()) << s.program->err();
     s.player->stall(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The program counts an xrun by the server's next period after it: a few more periods
+    // after the last stall and all three are counted.
+    std::uint64_t after_stalls = 0;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            if (s.player->stalls_left() > 0) {
+                return false;
+            }
+            if (after_stalls == 0) {
+                after_stalls = s.player->periods();
+            }
+            return s.player->periods() > after_stalls + 4 &&
+                   s.program->err().find("JACK reported an xrun") != std::string::npos;
+        },
+        5000));
     s.program->signal(SIGTERM);
     EXPECT_EQ(s.program->wait(5000), 0);
     const std::string err = s.program->err();
@@ -282,8 +291,9 @@ TEST(LiveServer, ASignalWhileConnectingIsReportedAsItselfNotAsAMissingServer) {
         HUMMERLIN_LIVE_BINARY, {"--no-gui"},
         {"JACK_DEFAULT_SERVER=" + server.name(), "XDG_CONFIG_HOME=" + dir.file("config")},
         dir.file("live"));
-    // Give it time to start and to reach the server's socket; the server never answers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The program has installed its handlers and reached for the server's socket; the frozen
+    // server never answers.
+    ASSERT_TRUE(wait_for([&] { return program.holds_a_socket(); }, 10000)) << program.err();
     program.signal(SIGTERM);
     const int code = program.wait(5000);
     server.freeze(false);

@@ -1,7 +1,7 @@
 // hummerlin-live with its window, in a private Xvfb: a top-level "Hummerlin" window of the
 // editor's size that cannot be resized, a click in the editor that changes the engine at once
 // (and is saved), and closing the window as a way out that ends the sounding note.
-#include "host_window.hpp"
+#include "editor_look.hpp"
 #include "live_session.hpp"
 #include "tools/live/live_window.hpp"
 
@@ -115,16 +115,10 @@ TEST_F(LiveWindowTest, AFixedSizeWindowWhoseClicksReachTheEngineAndWhoseCloseEnd
         return !notes.empty() && notes.back().note == note && notes.back().offset < 0;
     };
     ASSERT_TRUE(wait_for([&] { return sounding(62); }, 5000));
+    // The editor takes the pointer's moves and each button change in frames of their own, so
+    // the click may come at once; the program's loop draws the frames.
     const hosting::LaidOutItem plus_one = hosting::laid_out("chip:+1");
-    // The program's loop draws a frame between each step, as a pointer would give it time to.
-    const int x = plus_one.centre_x();
-    const int y = plus_one.centre_y();
-    for (const auto& step : std::vector<std::function<void()>>{
-             [&] { move(editor, x, y); }, [&] { press(editor, x, y, true); },
-             [&] { press(editor, x, y, false); }}) {
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
+    click(editor, plus_one.centre_x(), plus_one.centre_y());
     EXPECT_TRUE(wait_for([&] { return sounding(74); }, 5000)) << "the octave went up";
 
     close_window(frame);

@@ -36,6 +36,8 @@ public:
     }
     /// Makes each of the next `count` periods overrun the server's deadline (an xrun each).
     void stall(int count) { stalls_.store(count); }
+    /// How many of those stalls are still to come.
+    int stalls_left() const noexcept { return stalls_.load(); }
     bool started() const noexcept { return state_.load() >= PLAYING; }
     bool finished() const noexcept { return state_.load() == DONE; }
     /// Frames this client has run through before the current period: the tests' clock. The

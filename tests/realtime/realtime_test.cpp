@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace hummerlin::abi_test {
@@ -116,6 +117,10 @@ struct RealtimeRun {
     std::uint32_t signal_seed;
     std::uint32_t schedule_seed;
     double rate;
+    friend void PrintTo(const RealtimeRun& r, std::ostream* os) {
+        *os << r.face.name << " at " << r.rate << " Hz (signal seed " << r.signal_seed
+            << ", schedule seed " << r.schedule_seed << ')';
+    }
 };
 
 const std::array<RealtimeRun, 4> RUNS = {{{FACES[0], 21, 4, 48000.0},

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -190,6 +191,10 @@ struct StressRun {
     std::uint32_t audio_seed;
     std::uint32_t gui_seed;
     std::uint32_t main_seed;
+    friend void PrintTo(const StressRun& r, std::ostream* os) {
+        *os << r.face.name << " (audio seed " << r.audio_seed << ", editor seed " << r.gui_seed
+            << ", main seed " << r.main_seed << ')';
+    }
 };
 
 const std::array<StressRun, 2> RUNS = {{{FACES[0], 7, 99, 3}, {FACES[1], 11, 77, 5}}};

@@ -23,6 +23,11 @@ inline Rgb rgb(editor::Colour c) {
     return {v.r, v.g, v.b};
 }
 
+/// Each channel within `tol` of the other's, as EXPECT_RGB_NEAR checks: for waiting on a colour.
+inline bool rgb_near(Rgb a, Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
 /// Sum of the channels' differences.
 inline int distance(Rgb a, Rgb b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);

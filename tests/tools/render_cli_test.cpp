@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ constexpr double TOLERANCE_HOPS = 1.0;
 struct ClipCase {
     int sample_rate;
     int channels;
+    friend void PrintTo(const ClipCase& c, std::ostream* os) {
+        *os << c.sample_rate << " Hz, " << c.channels
+            << (c.channels == 1 ? " channel" : " channels");
+    }
 };
 
 class RenderClip : public ::testing::TestWithParam<ClipCase> {};

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> args; // "CLIP" and "JUNK" stand for the prepared files
     const char* message;           // part of the expected error line
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const ErrorCase ERROR_CASES[] = {

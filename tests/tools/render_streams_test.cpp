@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ void convert(const std::string& wav, const std::string& out, int format) {
 struct StreamCase {
     const char* name;
     int format;
+    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RenderStream : public ::testing::TestWithParam<StreamCase> {};

@@ -1,14 +1,10 @@
 #include "host_window.hpp"
 
-#include "../editor/headless_editor.hpp"
 #include "x_keys.hpp"
-#include "x_server.hpp"
 
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <poll.h>
 #include <thread>
 
@@ -24,35 +20,16 @@ Rgb Snapshot::at(int x, int y) const {
 }
 
 void HostWindow::SetUp() {
-    std::string why;
-    if (!editor::testing::ensure_x_server(why)) {
-        GTEST_SKIP() << "no X server: " << why;
-    }
-    // A server started without -noreset refuses connections for a moment while it resets
-    // after its last client left (the previous test's).
-    for (int i = 0; i < 50 && display_ == nullptr; ++i) {
-        display_ = XOpenDisplay(nullptr);
-        if (display_ == nullptr) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ASSERT_NE(display_, nullptr);
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1200, 1000, 0, 0, 0);
-    // Keys too: the ones the editor does not use come back to the host's window.
-    XSelectInput(display_, parent_, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
-    XMapWindow(display_, parent_);
-    XEvent e;
-    do {
-        XNextEvent(display_, &e);
-    } while (e.type != MapNotify);
+    host_.emplace(width_, height_);
+    ASSERT_TRUE(host_->ok()) << host_->why();
+    display_ = host_->display();
+    parent_ = host_->window();
 }
 
 void HostWindow::TearDown() {
-    if (display_ != nullptr) {
-        XDestroyWindow(display_, parent_);
-        XCloseDisplay(display_);
-        display_ = nullptr;
-    }
+    host_.reset();
+    display_ = nullptr;
+    parent_ = 0;
 }
 
 std::vector<Window> HostWindow::children() const {
@@ -88,8 +65,15 @@ std::pair<int, int> HostWindow::size_of(Window w) const {
 
 void HostWindow::run(const std::vector<RunLoopHooks>& hooks, std::chrono::milliseconds duration,
                      std::chrono::milliseconds period) {
+    run_until(
+        hooks, [] { return false; }, duration, period);
+}
+
+bool HostWindow::run_until(const std::vector<RunLoopHooks>& hooks,
+                           const std::function<bool()>& done, std::chrono::milliseconds deadline,
+                           std::chrono::milliseconds period) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + duration;
+    const Clock::time_point end = Clock::now() + deadline;
     Clock::time_point next_timer = Clock::now();
     while (true) {
         const Clock::time_point now = Clock::now();
@@ -100,9 +84,12 @@ void HostWindow::run(const std::vector<RunLoopHooks>& hooks, std::chrono::millis
                 }
             }
             next_timer = now + period;
+            if (done()) {
+                return true;
+            }
         }
         if (now >= end) {
-            break;
+            return false;
         }
         std::vector<pollfd> fds;
         for (const RunLoopHooks& h : hooks) {
@@ -131,6 +118,18 @@ void HostWindow::run(const std::vector<RunLoopHooks>& hooks, std::chrono::millis
             }
         }
     }
+}
+
+bool HostWindow::run_until_shown(const std::vector<RunLoopHooks>& hooks, Window w,
+                                 const std::function<bool(const Snapshot&)>& done,
+                                 std::chrono::milliseconds deadline) {
+    return run_until(
+        hooks,
+        [&] {
+            const Snapshot s = snapshot(w);
+            return !s.empty() && done(s);
+        },
+        deadline);
 }
 
 void HostWindow::press(Window w, int x, int y, bool down) {
@@ -188,10 +187,17 @@ Window HostWindow::input_focus() const {
 }
 
 Snapshot HostWindow::snapshot(Window w) const {
-    const auto [width, height] = size_of(w);
-    if (width <= 0 || height <= 0) {
+    XWindowAttributes a{};
+    if (w == 0 || XGetWindowAttributes(display_, w, &a) == 0) {
+        ADD_FAILURE() << "no window attributes";
         return {};
     }
+    // XGetImage fails with an X error, which ends the process, on a window not on screen.
+    if (a.map_state != IsViewable || a.width <= 0 || a.height <= 0) {
+        return {};
+    }
+    const int width = a.width;
+    const int height = a.height;
     XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
@@ -210,58 +216,6 @@ Snapshot HostWindow::snapshot(Window w) const {
     }
     XDestroyImage(image);
     return {width, height, std::move(pixels)};
-}
-
-LaidOutItem laid_out(const std::string& key) {
-    // The plug-in on Linux finds neither of its typeface files, so it lays out in the built-in
-    // font, as this windowless editor does.
-    static const std::map<std::string, LaidOutItem> items = [] {
-        editor::testing::HeadlessEditor ed;
-        ed.frame();
-        ed.frame();
-        std::map<std::string, LaidOutItem> out;
-        for (const editor::ProbedItem& it : ed.probe.items()) {
-            out[it.name] = {it.min.x, it.min.y, it.max.x, it.max.y};
-        }
-        return out;
-    }();
-    const auto found = items.find(key);
-    if (found == items.end()) {
-        ADD_FAILURE() << "the editor lays out no item " << key;
-        return {};
-    }
-    return found->second;
-}
-
-Rgb chip_fill(const Snapshot& s, const std::string& label) {
-    const LaidOutItem chip = laid_out("chip:" + label);
-    return s.at(static_cast<int>(chip.min_x) + 8, static_cast<int>(chip.max_y) - 5);
-}
-
-int meter_bar_end(const Snapshot& s) {
-    const LaidOutItem meter = laid_out("meter:level");
-    const int row = static_cast<int>(meter.max_y) - 3;
-    int end = -1;
-    for (int x = static_cast<int>(meter.min_x) + 2; x < static_cast<int>(meter.max_x) - 2; ++x) {
-        if (s.at(x, row).r < 100) {
-            end = x;
-        }
-    }
-    return end;
-}
-
-void expect_default_look(const Snapshot& s) {
-    ASSERT_EQ(s.width(), 460);
-    ASSERT_EQ(s.height(), 660);
-    for (int y : {3, 8, 655}) {
-        SCOPED_TRACE("row " + std::to_string(y));
-        EXPECT_RGB_NEAR(s.at(452, y), background_at(static_cast<float>(y)), 2);
-    }
-    EXPECT_RGB_NEAR(chip_fill(s, "Melody"), rgb(editor::Colour::ChipSelected), 2);
-    EXPECT_RGB_NEAR(chip_fill(s, "0"), rgb(editor::Colour::ChipSelected), 2);
-    EXPECT_RGB_NEAR(chip_fill(s, "Bass"), rgb(editor::Colour::Field), 2);
-    EXPECT_RGB_NEAR(chip_fill(s, "+1"), rgb(editor::Colour::Field), 2);
-    EXPECT_EQ(meter_bar_end(s), -1) << "a fresh instance shows an empty meter";
 }
 
 } // namespace hummerlin::tests::hosting

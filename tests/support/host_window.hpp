@@ -1,8 +1,9 @@
 #pragma once
 // The host's side of an embedded editor under X11: a connection and a top-level window the
-// plug-in's editor opens into, a run loop that calls the plug-in's timer and descriptor
-// callbacks the way a Linux host's event loop does, pointer input sent to the editor's child
-// window, and read-back of what it drew. A private Xvfb serves when no display is set.
+// editor opens into, a run loop that calls the plug-in's timer and descriptor callbacks the
+// way a Linux host's event loop does, pointer and key input sent to the editor's window, and
+// read-back of what it drew. A private Xvfb serves when no display is set; programs using
+// this fixture take their main from x_test_main.cpp, which skips them as a whole without one.
 
 #include "window_colours.hpp"
 
@@ -11,10 +12,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Xlib's macros (None, Bool, Status) must come after the test framework's headers.
+#include "x_host_window.hpp"
+
 #include <X11/Xlib.h>
 
 namespace hummerlin::tests::hosting {
@@ -49,6 +53,8 @@ struct RunLoopHooks {
 
 class HostWindow : public ::testing::Test {
 protected:
+    /// The host's window is `width` x `height`: room for the largest editor a test opens.
+    explicit HostWindow(int width = 1200, int height = 1000) : width_(width), height_(height) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -69,6 +75,16 @@ protected:
     /// its descriptor callback runs whenever poll() reports it readable.
     void run(const std::vector<RunLoopHooks>& hooks, std::chrono::milliseconds duration,
              std::chrono::milliseconds period = std::chrono::milliseconds(16));
+    /// Runs the host loop as run() does until `done` holds, asked after each round of timers,
+    /// for at most `deadline`; true when it held. Tests wait with it for what they then check,
+    /// so a slow machine takes longer instead of failing.
+    bool run_until(const std::vector<RunLoopHooks>& hooks, const std::function<bool()>& done,
+                   std::chrono::milliseconds deadline = std::chrono::milliseconds(10000),
+                   std::chrono::milliseconds period = std::chrono::milliseconds(16));
+    /// run_until over what window `w` shows: `done` sees each new picture, once it is on screen.
+    bool run_until_shown(const std::vector<RunLoopHooks>& hooks, Window w,
+                         const std::function<bool(const Snapshot&)>& done,
+                         std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
 
     /// Pointer input addressed to a window, as the X server delivers it to the editor.
     void click(Window w, int x, int y);
@@ -83,29 +99,16 @@ protected:
     /// The window with the keyboard focus.
     Window input_focus() const;
 
+    /// What `w` shows; empty while it is not on screen.
     Snapshot snapshot(Window w) const;
 
     Display* display_ = nullptr;
     Window parent_ = 0;
+
+private:
+    int width_;
+    int height_;
+    std::optional<test_support::XHostWindow> host_;
 };
-
-/// Rectangles the editor lays out at its default size (from a windowless editor of the same
-/// build): the level meter and the chips by their label.
-struct LaidOutItem {
-    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    int centre_x() const { return static_cast<int>((min_x + max_x) * 0.5f); }
-    int centre_y() const { return static_cast<int>((min_y + max_y) * 0.5f); }
-};
-LaidOutItem laid_out(const std::string& key);
-
-/// Checks the default look of a fresh instance at scale 1: the background beside the header
-/// and near the bottom, Melody and octave 0 selected, Bass not, and an empty ("quiet") meter.
-void expect_default_look(const Snapshot& s);
-
-/// The x of the last dark-green meter pixel on a row below the gloss and caption, or -1.
-int meter_bar_end(const Snapshot& s);
-
-/// The fill of a chip, sampled in its lower half clear of the text and the outline.
-Rgb chip_fill(const Snapshot& s, const std::string& label);
 
 } // namespace hummerlin::tests::hosting
