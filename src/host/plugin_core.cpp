@@ -8,17 +8,8 @@
 #include <mutex>
 #include <span>
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
-#include <xmmintrin.h>
-#define HUMMERLIN_HAS_MXCSR 1
-#endif
-
 namespace hummerlin::host {
 namespace {
-
-#if HUMMERLIN_HAS_MXCSR
-constexpr unsigned FLUSH_BITS = 0x8000u | 0x0040u; // flush-to-zero, denormals-are-zero
-#endif
 
 // Set-up word: sample rate bits (32) | max block (30) | mode (2).
 constexpr std::uint32_t MAX_BLOCK_FIELD = (1u << 30) - 1;
@@ -61,23 +52,6 @@ void silence_uncovered(const HostBuffers& buffers, std::span<float* const> proce
 
 } // namespace
 
-ScopedFlushDenormals::ScopedFlushDenormals() noexcept : previous_(0) {
-#if HUMMERLIN_HAS_MXCSR
-    previous_ = _mm_getcsr();
-    if ((previous_ & FLUSH_BITS) != FLUSH_BITS) {
-        _mm_setcsr(previous_ | FLUSH_BITS);
-    }
-#endif
-}
-
-ScopedFlushDenormals::~ScopedFlushDenormals() {
-#if HUMMERLIN_HAS_MXCSR
-    if ((previous_ & FLUSH_BITS) != FLUSH_BITS) {
-        _mm_setcsr(previous_);
-    }
-#endif
-}
-
 PluginCore::PluginCore(std::size_t reserved_events) : events_(reserved_events) {}
 
 void PluginCore::set_setup(const ProcessSetup& setup) noexcept {
@@ -100,6 +74,8 @@ bool PluginCore::activate() {
     // The trackers are built (and the old ones released) outside the lock, so an audio thread
     // that wants the processor meanwhile waits only for the swap.
     lib::TrackerPair trackers = lib::Processor::build_trackers(s->sample_rate);
+    // Room for everything a block of the largest size appends, so processing never allocates.
+    events_.reserve(lib::max_events(s->max_block));
     {
         const std::lock_guard guard(lock_);
         processor_.initialize(trackers);

@@ -9,6 +9,7 @@
 
 #include "host/audio_layout.hpp"
 #include "host/processor_lock.hpp"
+#include "lib/flush_denormals.hpp"
 #include "lib/processor.hpp"
 
 #include <atomic>
@@ -53,21 +54,13 @@ struct Transport {
     std::optional<double> loop_end_quarters;
 };
 
-/// Switches denormal flushing on for the lifetime of the object, restoring the previous mode.
-class ScopedFlushDenormals {
-public:
-    ScopedFlushDenormals() noexcept;
-    ~ScopedFlushDenormals();
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned previous_;
-};
+using lib::ScopedFlushDenormals;
 
 class PluginCore {
 public:
-    explicit PluginCore(std::size_t reserved_events);
+    /// `reserved_events`: room in the event queue from the start, for a face whose blocks can
+    /// grow without an activation; activate() makes room for the set-up's largest block.
+    explicit PluginCore(std::size_t reserved_events = 0);
 
     lib::Processor& processor() noexcept { return processor_; }
     lib::ParameterSet& params() noexcept { return *processor_.params(); }

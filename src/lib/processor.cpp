@@ -19,7 +19,7 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept {
     const float shift = 12.0f * static_cast<float>(octave);
-    float u = ((pitch + shift) - static_cast<float>(note)) * 0.25f + 0.5f;
+    float u = ((pitch + shift) - static_cast<float>(note)) * 0.25f + BEND_CENTRE;
     if (!(u >= 0.0f)) {
         u = 0.0f; // also NaN
     }
@@ -44,25 +44,6 @@ std::int32_t shifted_note(std::int64_t octave_times_12, std::uint8_t tracker_not
     return t >= 127 ? 127 : static_cast<std::int32_t>(t);
 }
 
-MidiOutEvent note_event(MidiEventKind kind, std::uint32_t timing, std::int32_t note,
-                        float velocity) {
-    MidiOutEvent e;
-    e.kind = kind;
-    e.timing = timing;
-    e.channel = 0;
-    e.note = static_cast<std::uint8_t>(note);
-    e.velocity = velocity;
-    return e;
-}
-
-MidiOutEvent bend_event(std::uint32_t timing, float value) {
-    MidiOutEvent e;
-    e.kind = MidiEventKind::PitchBend;
-    e.timing = timing;
-    e.value = value;
-    return e;
-}
-
 } // namespace
 
 Processor::Processor()
@@ -82,10 +63,9 @@ TrackerPair Processor::build_trackers(float sample_rate) {
     return t;
 }
 
-bool Processor::initialize(float sample_rate) {
+void Processor::initialize(float sample_rate) {
     TrackerPair fresh = build_trackers(sample_rate);
     initialize(fresh);
-    return true;
 }
 
 void Processor::initialize(TrackerPair& fresh) noexcept {
@@ -111,21 +91,21 @@ void Processor::reset() noexcept {
     pending_note_off_ = sounding_note_ >= 0;
 }
 
-void Processor::end_note(std::uint32_t timing, EventQueue& out) {
+void Processor::end_all(std::uint32_t timing, EventQueue& out) {
     if (sounding_note_ >= 0) {
-        out.push(note_event(MidiEventKind::NoteOff, timing, sounding_note_, 0.5f));
+        out.push(note_off(timing, static_cast<std::uint8_t>(sounding_note_)));
         sounding_note_ = -1;
         meter_->note.store(-1, std::memory_order_relaxed);
     }
-    if (last_bend_ != 0.5f) {
-        out.push(bend_event(timing, 0.5f));
-        last_bend_ = 0.5f;
+    if (last_bend_ != BEND_CENTRE) {
+        out.push(pitch_bend(timing, BEND_CENTRE));
+        last_bend_ = BEND_CENTRE;
     }
 }
 
 void Processor::switch_mode(TrackerMode mode, EventQueue& out) {
     // The tracker left behind would never end its note, and the new one never started it.
-    end_note(0, out);
+    end_all(0, out);
     active_mode_ = mode;
     auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
     if (slot) {
@@ -144,15 +124,15 @@ void Processor::move_octave(std::int32_t octave, bool bend, const dsp::PitchTrac
     if (t == sounding_note_) {
         return; // both shifts hit the same end of the key range
     }
-    out.push(note_event(MidiEventKind::NoteOff, 0, sounding_note_, 0.5f));
+    out.push(note_off(0, static_cast<std::uint8_t>(sounding_note_)));
     if (bend && tracker.pitch > 0.0f) {
         const float u = bend_value(tracker.pitch, octave, t);
         if (std::fabs(u - last_bend_) > BEND_EPSILON) {
-            out.push(bend_event(0, u));
+            out.push(pitch_bend(0, u));
             last_bend_ = u;
         }
     }
-    out.push(note_event(MidiEventKind::NoteOn, 0, t, sounding_velocity_));
+    out.push(note_on(0, static_cast<std::uint8_t>(t), sounding_velocity_));
     sounding_note_ = t;
     meter_->note.store(t, std::memory_order_relaxed);
 }
@@ -163,7 +143,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     // 1. A reset or a re-initialisation left a note sounding: end it before anything else.
     if (pending_note_off_) {
         pending_note_off_ = false;
-        end_note(0, out);
+        end_all(0, out);
     }
 
     // 2. Mode switch: the sounding note ends with the tracker that started it.
@@ -197,9 +177,9 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     // 4a. Bend turned off leaves the synth where it was last bent: centre it once. An octave
     //     change moves the sounding note with it, so the bend is always measured against the
     //     key that sounds.
-    if (!bend && last_bend_ != 0.5f) {
-        out.push(bend_event(0, 0.5f));
-        last_bend_ = 0.5f;
+    if (!bend && last_bend_ != BEND_CENTRE) {
+        out.push(pitch_bend(0, BEND_CENTRE));
+        last_bend_ = BEND_CENTRE;
     }
     if (octave != active_octave_) {
         move_octave(octave, bend, tracker, out);
@@ -234,25 +214,25 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
         for (const dsp::TrackerNote& rec : tracker_notes_) {
             if (rec.is_note_off()) {
                 if (sounding_note_ >= 0) {
-                    out.push(note_event(MidiEventKind::NoteOff, i, sounding_note_, 0.5f));
+                    out.push(note_off(i, static_cast<std::uint8_t>(sounding_note_)));
                 }
-                if (bend && last_bend_ != 0.5f) {
-                    out.push(bend_event(i, 0.5f));
-                    last_bend_ = 0.5f;
+                if (bend && last_bend_ != BEND_CENTRE) {
+                    out.push(pitch_bend(i, BEND_CENTRE));
+                    last_bend_ = BEND_CENTRE;
                 }
                 sounding_note_ = -1;
             } else {
                 const std::int32_t t = shifted_note(octave_i, rec.note);
                 if (sounding_note_ >= 0) {
-                    out.push(note_event(MidiEventKind::NoteOff, i, sounding_note_, 0.5f));
+                    out.push(note_off(i, static_cast<std::uint8_t>(sounding_note_)));
                 }
                 if (bend) {
                     const float u = bend_value(tracker.pitch, octave, t);
-                    out.push(bend_event(i, u));
+                    out.push(pitch_bend(i, u));
                     last_bend_ = u;
                 }
                 sounding_velocity_ = static_cast<float>(rec.velocity) / 127.0f;
-                out.push(note_event(MidiEventKind::NoteOn, i, t, sounding_velocity_));
+                out.push(note_on(i, static_cast<std::uint8_t>(t), sounding_velocity_));
                 sounding_note_ = t;
                 sounding_tracker_note_ = rec.note;
             }
@@ -263,7 +243,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
             const float u = bend_value(tracker.pitch, octave, sounding_note_);
             if (std::fabs(u - last_bend_) > BEND_EPSILON) {
                 last_bend_ = u;
-                out.push(bend_event(i, u));
+                out.push(pitch_bend(i, u));
             }
         }
 

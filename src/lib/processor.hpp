@@ -45,6 +45,19 @@ float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 /// can send: the hop that still holds the last voiced sample, then the release window. A hop
 /// is HOP_SIZE analysed samples of 2^`stages` host samples each (`stages` halvings of the
 /// rate); a tail too long for 32 bits is the longest finite one.
+/// The most events one process() call over `block` samples appends, what each face reserves
+/// for its queue at activation: the block start's answers to a pending note-off, a mode
+/// switch, bend turned off and an octave change (4 at most: a note ends, or a bend is centred
+/// and the note moves with its bend), then at most four per hop it completes (a note-off with
+/// its bend centred, a bend and a note-on), and hops complete at most once per HOP_SIZE
+/// samples, one more for the hop the block carries in.
+constexpr std::size_t max_events(std::uint32_t block) noexcept {
+    return 4 + 4 * (std::size_t{block} / dsp::HOP_SIZE + 1);
+}
+
+/// What end_all() appends at most: the note-off and the centred bend.
+inline constexpr std::size_t END_ALL_EVENTS = 2;
+
 constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops,
                                           std::uint32_t stages = 0) noexcept {
     constexpr std::uint64_t LONGEST = 0xFFFFFFFEu; // all ones would mean "for ever"
@@ -91,7 +104,7 @@ public:
     const std::shared_ptr<ParameterSet>& params() const noexcept { return params_; }
     const std::shared_ptr<MeterState>& meter() const noexcept { return meter_; }
 
-    bool initialize(float sample_rate);
+    void initialize(float sample_rate);
     /// initialize() with trackers built beforehand; `fresh` is left holding the replaced ones,
     /// to be released after the lock. Allocates nothing.
     void initialize(TrackerPair& fresh) noexcept;
@@ -99,6 +112,10 @@ public:
     /// Normal status while no note is owed to the host; while a note sounds or its note-off is
     /// pending, a tail (so a host never puts the plug-in to sleep with a note hanging).
     ProcessResult process(const AudioBlock& block, EventQueue& out) noexcept;
+    /// Ends what the synth still plays, as every program does when it stops (a file's end, a
+    /// stop, a reset, a mode switch): the sounding note's note-off and, with the bend away from
+    /// the centre, the centred bend, at `timing` in the block.
+    void end_all(std::uint32_t timing, EventQueue& out);
 
     /// Observes every analysed hop from now on (nullptr: none). Survives initialize().
     /// Watching changes nothing in the output.
@@ -124,9 +141,7 @@ public:
     }
 
 private:
-    // Block-start answers to what hops cannot settle: a pending note-off, and settings changed
-    // while a note sounds.
-    void end_note(std::uint32_t timing, EventQueue& out);
+    // Block-start answers to what hops cannot settle: settings changed while a note sounds.
     void switch_mode(dsp::TrackerMode mode, EventQueue& out);
     void move_octave(std::int32_t octave, bool bend, const dsp::PitchTracker& tracker,
                      EventQueue& out);
@@ -143,7 +158,7 @@ private:
     // The tracker's note and the velocity behind sounding_note_, to move it to another octave.
     std::uint8_t sounding_tracker_note_ = 0;
     float sounding_velocity_ = 0.0f;
-    float last_bend_ = 0.5f; // as the synth last heard it
+    float last_bend_ = BEND_CENTRE; // as the synth last heard it
     dsp::TrackerMode active_mode_ = dsp::TrackerMode::Melody;
     std::int32_t active_octave_ = 0; // the shift sounding_note_ was sent with
     bool pending_note_off_ = false;

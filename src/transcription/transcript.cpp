@@ -5,25 +5,6 @@
 #include <cmath>
 
 namespace hummerlin::transcription {
-namespace {
-
-lib::MidiOutEvent note_event(lib::MidiEventKind kind, std::uint8_t note, float velocity) {
-    lib::MidiOutEvent e;
-    e.kind = kind;
-    e.note = note;
-    e.velocity = velocity;
-    return e;
-}
-
-lib::MidiOutEvent bend_event(float value) {
-    lib::MidiOutEvent e;
-    e.kind = lib::MidiEventKind::PitchBend;
-    e.value = value;
-    return e;
-}
-
-} // namespace
-
 Transcript refine_take(const TakeTrace& trace, const std::vector<RenderedNote>& notes, bool bend_on,
                        const RefineRules& rules, const RefineThresholds& limits) {
     Transcript t;
@@ -40,9 +21,9 @@ std::vector<TimedEvent> events_of(const Transcript& t) {
     const std::size_t hop_size = t.hop_size;
     const bool bend_on = t.bend_on;
     std::vector<TimedEvent> events;
-    float last_bend = 0.5f;
+    float last_bend = lib::BEND_CENTRE;
     auto bend_at = [&](std::uint64_t sample, float value) {
-        events.push_back({sample, bend_event(value)});
+        events.push_back({sample, lib::pitch_bend(0, value)});
         last_bend = value;
     };
     auto pitch_at = [&](std::uint64_t hop) { return hop < t.bend.size() ? t.bend[hop] : 0.0f; };
@@ -54,10 +35,10 @@ std::vector<TimedEvent> events_of(const Transcript& t) {
                  p == 0.0f && k * hop_size < n.offset_sample; ++k) {
                 p = pitch_at(k);
             }
-            bend_at(n.onset_sample, p > 0.0f ? lib::bend_value(p, 0, n.note) : 0.5f);
+            bend_at(n.onset_sample, p > 0.0f ? lib::bend_value(p, 0, n.note) : lib::BEND_CENTRE);
         }
-        events.push_back({n.onset_sample, note_event(lib::MidiEventKind::NoteOn, n.note,
-                                                     static_cast<float>(n.velocity) / 127.0f)});
+        events.push_back(
+            {n.onset_sample, lib::note_on(0, n.note, static_cast<float>(n.velocity) / 127.0f)});
         if (bend_on) {
             for (std::uint64_t k = n.onset_sample / hop_size + 1; k * hop_size < n.offset_sample;
                  ++k) {
@@ -71,9 +52,9 @@ std::vector<TimedEvent> events_of(const Transcript& t) {
                 }
             }
         }
-        events.push_back({n.offset_sample, note_event(lib::MidiEventKind::NoteOff, n.note, 0.5f)});
-        if (bend_on && last_bend != 0.5f) {
-            bend_at(n.offset_sample, 0.5f);
+        events.push_back({n.offset_sample, lib::note_off(0, n.note)});
+        if (bend_on && last_bend != lib::BEND_CENTRE) {
+            bend_at(n.offset_sample, lib::BEND_CENTRE);
         }
     }
     return events;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace hummerlin::lib {
 namespace {
@@ -434,6 +436,76 @@ TEST(Processor, InitializeReadsTheModeAndEndsTheSoundingNote) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].kind, K::NoteOff);
     EXPECT_EQ(q[0].note, 69);
+}
+
+} // namespace
+} // namespace hummerlin::lib
+
+namespace hummerlin::lib {
+namespace {
+
+// Whatever a block brings (notes that start, change and end under bend; the octave, the range
+// and bend switched under a sounding note; a reset), it appends no more than max_events of its
+// size, the room each face reserves at activation; end_all then closes what sounds.
+TEST(ProcessorEvents, NoBlockAppendsMoreThanMaxEventsAndEndAllClosesWhatSounds) {
+    // Steps of a fifth every 120 ms with short gaps, so notes start, change and end often.
+    std::vector<float> audio;
+    for (int k = 0; k < 24; ++k) {
+        const auto tone = sine(static_cast<std::size_t>(0.12 * RATE),
+                               220.0 * ((k % 2) != 0 ? 1.5 : 1.0), RATE, 0.4f);
+        audio.insert(audio.end(), tone.begin(), tone.end());
+        audio.resize(audio.size() + ((k % 3) == 0 ? 2400 : 0), 0.0f);
+    }
+    for (const std::uint32_t block : {1u, 37u, 512u, 513u, 1500u, 4096u}) {
+        SCOPED_TRACE(block);
+        Processor p;
+        ParameterSet& params = *p.params();
+        params[ParamIndex::Bend].set_normalized(1.0f);
+        p.initialize(static_cast<float>(RATE));
+        p.reset();
+        EventQueue q(max_events(block));
+        std::size_t most = 0;
+        std::size_t last_step = 0;
+        for (std::size_t start = 0; start + block <= audio.size(); start += block) {
+            // Every 40 ms or so a block start owes answers, at counts that meet one another.
+            const std::size_t step = start / 2048;
+            if (step != last_step) {
+                last_step = step;
+                if (step % 5 == 4) {
+                    params[ParamIndex::Octave].set_normalized(step % 10 == 4 ? 0.75f : 0.5f);
+                }
+                if (step % 7 == 6) {
+                    params[ParamIndex::Bend].set_normalized(step % 14 == 6 ? 0.0f : 1.0f);
+                }
+                if (step % 11 == 10) {
+                    params[ParamIndex::Bass].set_normalized(step % 22 == 10 ? 1.0f : 0.0f);
+                }
+                if (step % 13 == 12) {
+                    p.reset();
+                }
+            }
+            std::vector<float> part(audio.begin() + static_cast<std::ptrdiff_t>(start),
+                                    audio.begin() + static_cast<std::ptrdiff_t>(start + block));
+            float* ch[] = {part.data()};
+            q.clear();
+            p.process({ch, 1, block}, q);
+            most = std::max(most, q.size());
+            ASSERT_LE(q.size(), max_events(block)) << "at sample " << start;
+        }
+        EXPECT_GE(most, block >= 512 ? 3u : 1u); // the blocks did carry events
+        params[ParamIndex::Bend].set_normalized(1.0f);
+        q.clear();
+        p.end_all(7, q);
+        EXPECT_LE(q.size(), END_ALL_EVENTS);
+        for (const MidiOutEvent& e : q) {
+            EXPECT_EQ(e.timing, 7u);
+        }
+        EXPECT_EQ(p.sounding_note(), -1);
+        EXPECT_EQ(p.last_bend(), BEND_CENTRE);
+        q.clear();
+        p.end_all(0, q);
+        EXPECT_TRUE(q.empty()) << "nothing is ended twice";
+    }
 }
 
 } // namespace

@@ -78,12 +78,6 @@ std::optional<NoteOutEvent> to_note_out(const lib::MidiOutEvent& m, std::uint32_
                      static_cast<double>(m.velocity), time);
 }
 
-/// Where in a `frames`-long block an event meant for `at` goes: its last sample at the latest,
-/// 0 when the block has none.
-std::uint32_t block_time(std::uint64_t at, std::uint32_t frames) noexcept {
-    return frames == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(at, frames - 1));
-}
-
 /// One note port event from `source` on its way out, through the key owners.
 void deliver_note_out(ClapInstance& self, const clap_output_events* out, NoteSource source,
                       NoteOutEvent e, std::uint32_t time) noexcept {
@@ -170,9 +164,9 @@ void deliver_output(ClapInstance& self, const clap_output_events* out, std::uint
     std::size_t j = 0;
     while (i < own.size() || j < thru.size()) {
         const std::uint32_t own_time =
-            i < own.size() ? block_time(std::uint64_t{start} + own[i].timing, frames) : 0;
+            i < own.size() ? lib::clamp_to_block(std::uint64_t{start} + own[i].timing, frames) : 0;
         const std::uint32_t thru_time =
-            j < thru.size() ? block_time(thru[j].header.time, frames) : 0;
+            j < thru.size() ? lib::clamp_to_block(thru[j].header.time, frames) : 0;
         if (j < thru.size() && (i == own.size() || thru_time <= own_time)) {
             deliver_note_out(self, out, NoteSource::Thru, thru[j++], thru_time);
         } else if (const auto e = to_note_out(own[i++], own_time, self.note_dialect())) {

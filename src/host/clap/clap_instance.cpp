@@ -86,7 +86,7 @@ ClapInstance::ClapInstance(const clap_host* host)
               plugin_process,
               plugin_get_extension,
               plugin_on_main_thread},
-      host_(host), core_(CLAP_RESERVED_EVENTS),
+      host_(host),
       editor_(make_editor_bridge(core_.processor().params(), core_.processor().meter())) {}
 
 ClapInstance::~ClapInstance() {

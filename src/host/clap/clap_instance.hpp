@@ -17,7 +17,6 @@
 namespace hummerlin::host::clap {
 
 /// Room for outgoing MIDI events reserved per instance.
-inline constexpr std::size_t CLAP_RESERVED_EVENTS = 512;
 
 const clap_plugin_descriptor& plugin_descriptor() noexcept;
 

@@ -11,13 +11,14 @@
 namespace hummerlin::host::jack {
 namespace {
 
-// A block appends at most a pending note-off plus four events per completed hop; this covers
-// periods up to 32768 frames with room for the closing bend.
-constexpr std::size_t RESERVED_EVENTS = 1 + 4 * (32768 / dsp::HOP_SIZE + 1) + 1;
+// The server changes its period without asking, and the queue must not grow on its real-time
+// thread: room from the start for JACK's largest period.
+constexpr std::uint32_t LARGEST_PERIOD = 32768;
 
 } // namespace
 
-LiveEngine::LiveEngine(jack_client_t* client) : client_(client), core_(RESERVED_EVENTS) {}
+LiveEngine::LiveEngine(jack_client_t* client)
+    : client_(client), core_(lib::max_events(LARGEST_PERIOD)) {}
 
 std::unique_ptr<LiveEngine> LiveEngine::open(std::string& error, ProcessFn process,
                                              const char* client_name) {
@@ -151,18 +152,12 @@ void LiveEngine::run_cycle(jack_nframes_t frames) noexcept {
     } else {
         host::HostBuffers buffers{&in, 1, &out, 1};
         if (phase == Phase::StopRequested) {
-            // A reset ends the sounding note at the start of the block; silence keeps a new
-            // one from starting.
+            // A reset has the processor end what sounds (its end_all) at the start of the
+            // block; silence keeps a new note from starting.
             core_.reset();
             buffers.inputs = nullptr;
         }
         core_.process_part(buffers, 0, frames);
-        if (phase == Phase::StopRequested && params()[lib::ParamIndex::Bend].value_b()) {
-            lib::MidiOutEvent centre;
-            centre.kind = lib::MidiEventKind::PitchBend;
-            centre.value = 0.5f;
-            core_.events().push(centre);
-        }
         write_events(midi, frames);
         if (phase == Phase::StopRequested) {
             phase_.store(Phase::Stopped, std::memory_order_release);
@@ -175,7 +170,7 @@ void LiveEngine::write_events(void* midi, jack_nframes_t frames) noexcept {
     lib::EventQueue& events = core_.events();
     for (const lib::MidiOutEvent& e : events) {
         const auto m = lib::midi_bytes(e);
-        const jack_nframes_t at = frames == 0 ? 0 : std::min<jack_nframes_t>(e.timing, frames - 1);
+        const jack_nframes_t at = lib::clamp_to_block(e.timing, frames);
         // A full port buffer drops the event; there is nothing to retry with.
         jack_midi_event_write(midi, at, m.data(), m.size());
     }

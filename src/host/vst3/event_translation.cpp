@@ -14,10 +14,8 @@ using namespace Steinberg::Vst;
 Event to_vst3_event(const lib::MidiOutEvent& e, std::int32_t num_samples) noexcept {
     Event out{};
     out.busIndex = 0;
-    out.sampleOffset =
-        num_samples <= 0
-            ? 0
-            : static_cast<int32>(std::min<std::int64_t>(e.timing, std::int64_t{num_samples} - 1));
+    out.sampleOffset = static_cast<int32>(lib::clamp_to_block(
+        e.timing, num_samples <= 0 ? 0 : static_cast<std::uint32_t>(num_samples)));
     out.ppqPosition = 0;
     out.flags = 0;
     const int32 note_id = e.voice_id ? *e.voice_id : e.channel * 256 + e.note;

@@ -29,8 +29,7 @@ bool bus_exists(MediaType type, BusDirection dir, int32 index) noexcept {
 } // namespace
 
 Instance::Instance()
-    : core_(VST3_RESERVED_EVENTS),
-      editor_(make_editor_bridge(core_.processor().params(), core_.processor().meter())),
+    : editor_(make_editor_bridge(core_.processor().params(), core_.processor().meter())),
       gestures_(core_) {}
 
 Instance::~Instance() = default;

@@ -22,7 +22,6 @@ namespace hummerlin::host::vst3 {
 class PlugView;
 
 /// Room reserved in the output event queue: far more than a block ever produces.
-inline constexpr std::size_t VST3_RESERVED_EVENTS = 1024;
 
 /// IComponent and IEditController both declare setState/getState with one signature, yet the
 /// component carries the state and the controller's pair does nothing. These two shims give
