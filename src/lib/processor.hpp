@@ -1,8 +1,10 @@
 #pragma once
-// Processor: one per plug-in instance. Owns the two pitch trackers, the hop being gathered and
-// the MIDI output state; shares the ParameterSet and the MeterState. The host layer serialises
-// initialize(), reset() and process() with its own lock, so these fields need none.
+// Processor: one per plug-in instance. Owns the pitch trackers (the default method's and the
+// "Fast response" one's, per range), the hop being gathered and the MIDI output state; shares the
+// ParameterSet and the MeterState. The host layer serialises initialize(), reset() and process()
+// with its own lock, so these fields need none.
 
+#include "dsp/fast_tracker.hpp"
 #include "dsp/pitch_tracker.hpp"
 #include "lib/meter_state.hpp"
 #include "lib/midi_out_event.hpp"
@@ -40,19 +42,23 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
 /// Samples from the input falling silent to the last note-off a release of `release_hops`
-/// can send: the hop that still holds the last voiced sample, then the release window.
-constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops) noexcept {
-    return (release_hops + 1) * static_cast<std::uint32_t>(dsp::HOP_SIZE);
+/// hops of `hop_size` samples can send: the hop that still holds the last voiced sample, then
+/// the release window.
+constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops,
+                                          std::size_t hop_size = dsp::HOP_SIZE) noexcept {
+    return (release_hops + 1) * static_cast<std::uint32_t>(hop_size);
 }
 
 /// The same for the settings in `params` at `sample_rate`: what hosts that put quiet plug-ins
 /// to sleep are told to keep processing for.
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept;
 
-/// The two trackers of a Processor, built for one sample rate.
+/// The trackers of a Processor, built for one sample rate.
 struct TrackerPair {
     std::optional<dsp::PitchTracker> melody;
     std::optional<dsp::PitchTracker> bass;
+    std::optional<dsp::FastTracker> fast_melody;
+    std::optional<dsp::FastTracker> fast_bass;
 };
 
 /// What one analysed hop measured, as handed to a hop observer.
@@ -72,7 +78,7 @@ class Processor {
 public:
     Processor();
 
-    /// Builds both trackers for `sample_rate`: all the allocation an initialize needs, so a
+    /// Builds the trackers for `sample_rate`: all the allocation an initialize needs, so a
     /// caller can do it before taking the processor's lock.
     static TrackerPair build_trackers(float sample_rate);
 
@@ -99,24 +105,31 @@ public:
     std::int32_t sounding_note() const noexcept { return sounding_note_; }
     float last_bend() const noexcept { return last_bend_; }
     dsp::TrackerMode active_mode() const noexcept { return active_mode_; }
+    /// Whether the "Fast response" method is the one running.
+    bool active_fast() const noexcept { return active_fast_; }
     std::size_t hop_fill() const noexcept { return hop_fill_; }
     bool pending_note_off() const noexcept { return pending_note_off_; }
     /// Whether the last block's audio was left as it came in (pass-through on, or nothing to
     /// run yet), rather than silenced.
     bool passed_audio() const noexcept { return passed_audio_; }
     const dsp::PitchTracker* tracker(dsp::TrackerMode mode) const noexcept;
+    const dsp::FastTracker* fast_tracker(dsp::TrackerMode mode) const noexcept;
 
 private:
     // Block-start answers to what hops cannot settle: a pending note-off, and settings changed
     // while a note sounds.
     void end_note(std::uint32_t timing, EventQueue& out);
-    void switch_mode(dsp::TrackerMode mode, EventQueue& out);
-    void move_octave(std::int32_t octave, bool bend, const dsp::PitchTracker& tracker,
-                     EventQueue& out);
+    void switch_method(dsp::TrackerMode mode, bool fast, EventQueue& out);
+    void move_octave(std::int32_t octave, bool bend, float pitch, EventQueue& out);
+    /// Steps 4 on of process() with the running method's tracker.
+    template <class Tracker>
+    ProcessResult run(Tracker& tracker, const AudioBlock& block, EventQueue& out) noexcept;
 
     dsp::TrackerNotes tracker_notes_;
     std::optional<dsp::PitchTracker> melody_tracker_;
     std::optional<dsp::PitchTracker> bass_tracker_;
+    std::optional<dsp::FastTracker> fast_melody_tracker_;
+    std::optional<dsp::FastTracker> fast_bass_tracker_;
     std::shared_ptr<ParameterSet> params_;
     std::shared_ptr<MeterState> meter_;
     std::array<float, dsp::HOP_SIZE> hop_buffer_{};
@@ -127,6 +140,7 @@ private:
     float sounding_velocity_ = 0.0f;
     float last_bend_ = 0.5f; // as the synth last heard it
     dsp::TrackerMode active_mode_ = dsp::TrackerMode::Melody;
+    bool active_fast_ = false;
     std::int32_t active_octave_ = 0; // the shift sounding_note_ was sent with
     bool pending_note_off_ = false;
     bool passed_audio_ = true;

@@ -218,17 +218,17 @@ TEST_F(EditorHosting, KeyboardReachesTheHostAsGestures) {
     run({a->hooks()}, 60ms);
     expect_one_gesture(a->take_edits(), ParamIndex::Gate, 25.0 / 60.0);
 
-    // Shift+Tab wraps round to "Pass audio through": Space presses it on, Return off again; a
+    // Shift+Tab wraps round to "Fast response": Space presses it on, Return off again; a
     // letter is the host's.
     key(child, XK_Tab, true);
     run({a->hooks()}, 40ms);
     key(child, XK_space);
     run({a->hooks()}, 60ms);
-    expect_one_gesture(a->take_edits(), ParamIndex::Thru, 1.0);
+    expect_one_gesture(a->take_edits(), ParamIndex::Fast, 1.0);
     key(child, XK_Return);
     key(child, XK_a);
     run({a->hooks()}, 60ms);
-    expect_one_gesture(a->take_edits(), ParamIndex::Thru, 0.0);
+    expect_one_gesture(a->take_edits(), ParamIndex::Fast, 0.0);
     EXPECT_EQ(keys_at_host(), (std::vector<unsigned long>{XK_a}));
     a->close();
 }

@@ -1,0 +1,151 @@
+#include "dsp/newest_window_yin.hpp"
+
+#include "dsp/fft_kernels.hpp"
+#include "dsp/rounding.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hummerlin::dsp {
+
+namespace {
+
+constexpr double MIN_PARABOLA_DEN = 1e-12;
+// Octave check: the lag twice the one found wins when its difference is this much smaller,
+// which is what a tone with a strong second harmonic and a weak fundamental looks like.
+constexpr double OCTAVE_RATIO = 0.5;
+constexpr double OCTAVE_MIN_CMND = 0.04;
+
+} // namespace
+
+NewestWindowYin::NewestWindowYin(float sr, float min_freq, float max_freq, std::size_t window)
+    : sample_rate_(static_cast<double>(sr)), window_(window),
+      min_lag_(std::max<std::size_t>(saturate_to_size(std::floor(sr / max_freq)), 2)),
+      max_lag_(std::max<std::size_t>(saturate_to_size(std::ceil(sr / min_freq)), 4)),
+      cmnd_(max_lag_ + 2, 1.0), diff_(max_lag_ + 2, 0.0) {}
+
+// Float products summed in float lanes, then widened: the window is a few hundred samples, so
+// single precision holds the sum well within what the thresholds can tell apart.
+HUMMERLIN_DSP_HOT double NewestWindowYin::difference(const float* start, std::size_t n,
+                                                     std::size_t tau) const noexcept {
+    const float* lagged = start - tau;
+    float acc[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (std::size_t l = 0; l < 8; ++l) {
+            const float d = start[i + l] - lagged[i + l];
+            acc[l] += d * d;
+        }
+    }
+    float sum = 0.0f;
+    for (; i < n; ++i) {
+        const float d = start[i] - lagged[i];
+        sum += d * d;
+    }
+    for (const float a : acc) {
+        sum += a;
+    }
+    return static_cast<double>(sum);
+}
+
+PitchEstimate NewestWindowYin::finish(std::size_t tau) const noexcept {
+    double refined = static_cast<double>(tau);
+    if (tau >= 2 && tau + 1 <= max_lag_) {
+        const double a = cmnd_[tau - 1];
+        const double b = cmnd_[tau];
+        const double c = cmnd_[tau + 1];
+        const double den = 2.0 * ((b + b - c) - a);
+        if (std::fabs(den) > MIN_PARABOLA_DEN) {
+            const double delta = (c - a) / den;
+            if (std::fabs(delta) < 1.0) {
+                refined = static_cast<double>(tau) + delta;
+            }
+        }
+    }
+    const double f = sample_rate_ / refined;
+    if (!(std::isfinite(f) && f > 0.0)) {
+        return {};
+    }
+    PitchEstimate out;
+    out.pitch = static_cast<float>(12.0 * std::log2(f / 440.0) + 69.0);
+    out.confidence = static_cast<float>(std::clamp(1.0 - cmnd_[tau], 0.0, 1.0));
+    return out;
+}
+
+PitchEstimate NewestWindowYin::estimate(const float* history) noexcept {
+    const PitchEstimate first = estimate_over(history, window_);
+    if (first.pitch <= 0.0f || last_tau_ <= window_) {
+        return first;
+    }
+    const std::size_t tau = last_tau_;
+    const PitchEstimate again = estimate_over(history, std::min(tau, max_lag_));
+    // The longer look must find the same period (within a semitone) to keep the estimate.
+    if (again.pitch <= 0.0f || std::fabs(again.pitch - first.pitch) > 1.0f) {
+        return {};
+    }
+    return again;
+}
+
+PitchEstimate NewestWindowYin::estimate_over(const float* history, std::size_t window) noexcept {
+    const float* start = history + (history_size() - window);
+    double total = 0.0;
+    std::size_t computed = 0;
+    const auto extend_to = [&](std::size_t last) {
+        last = std::min(last, max_lag_);
+        for (std::size_t tau = computed + 1; tau <= last; ++tau) {
+            const double d = difference(start, window, tau);
+            diff_[tau] = d;
+            total += d;
+            cmnd_[tau] = total > 0.0 ? d * static_cast<double>(tau) / total : 1.0;
+        }
+        computed = std::max(computed, last);
+    };
+
+    std::size_t tau = 0;
+    extend_to(min_lag_);
+    for (std::size_t t = min_lag_; t <= max_lag_; ++t) {
+        extend_to(t + 1);
+        if (cmnd_[t] < THRESHOLD) {
+            tau = t;
+            while (tau < max_lag_ && cmnd_[tau + 1] < cmnd_[tau]) {
+                extend_to(tau + 2);
+                ++tau;
+            }
+            break;
+        }
+    }
+    if (tau == 0) {
+        extend_to(max_lag_);
+        double best = cmnd_[min_lag_];
+        tau = min_lag_;
+        for (std::size_t t = min_lag_ + 1; t <= max_lag_; ++t) {
+            if (cmnd_[t] < best) {
+                best = cmnd_[t];
+                tau = t;
+            }
+        }
+        if (best > FALLBACK_LIMIT) {
+            return {};
+        }
+    }
+
+    // Octave check: a dip at twice the lag that is much deeper means the lag found was half
+    // the period.
+    const std::size_t twice = 2 * tau;
+    if (twice + 1 <= max_lag_ && cmnd_[tau] > OCTAVE_MIN_CMND) {
+        extend_to(twice + 2);
+        std::size_t best = twice - 1;
+        for (std::size_t t = twice; t <= twice + 1; ++t) {
+            if (diff_[t] < diff_[best]) {
+                best = t;
+            }
+        }
+        if (diff_[best] < OCTAVE_RATIO * diff_[tau]) {
+            tau = best;
+        }
+    }
+    last_tau_ = tau;
+    return finish(tau);
+}
+
+} // namespace hummerlin::dsp
