@@ -86,6 +86,9 @@ std::vector<TimedEvent> events_of_notes(const std::vector<RenderedNote>& notes,
 bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
                    const ProgressFn& progress, Rendering& out, TakeTrace& trace,
                    std::string& error) {
+    // The revision reads the default method's hops, frame and timing: a take is revised from
+    // that method's notes whatever "Fast response" says, which only matters while playing.
+    (*processor.params())[lib::ParamIndex::Fast].set_normalized(0.0f);
     TraceRecorder recorder;
     recorder.processor = &processor;
     recorder.hops.reserve(static_cast<std::size_t>(reader.frames() / dsp::HOP_SIZE + 1));

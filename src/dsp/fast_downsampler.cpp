@@ -8,9 +8,6 @@ namespace hummerlin::dsp {
 
 namespace {
 
-// Taps per kept sample: 16 gives a transition band narrow enough that the pitch range (below
-// 0.35 of the output rate) passes flat and the band folding onto it is 60 dB down.
-constexpr std::size_t TAPS_PER_FACTOR = 16;
 // Cut-off as a fraction of the output rate's Nyquist frequency.
 constexpr double CUTOFF = 0.8;
 

@@ -22,6 +22,14 @@ public:
 
     std::size_t factor() const noexcept { return factor_; }
 
+    /// Taps per kept sample: 16 gives a transition band narrow enough that the pitch range
+    /// (below 0.35 of the output rate) passes flat and the band folding onto it is 60 dB down.
+    static constexpr std::size_t TAPS_PER_FACTOR = 16;
+    /// Input samples an output lags its newest input by (the filter's group delay).
+    static constexpr std::size_t delay_for(std::size_t factor) noexcept {
+        return factor <= 1 ? 0 : TAPS_PER_FACTOR * factor / 2;
+    }
+
 private:
     std::size_t factor_;
     std::vector<float> taps_;

@@ -66,6 +66,10 @@ void FastNoteTracker::reset() noexcept {
     dip_db_ = -120.0f;
 }
 
+bool FastNoteTracker::dipped_and_rose(float db, float level_db) const noexcept {
+    return peak_db_ - dip_db_ >= db && level_db - dip_db_ >= db;
+}
+
 void FastNoteTracker::follow_level(float level_db) noexcept {
     if (level_db > peak_db_ && dip_db_ > peak_db_ - ATTACK_DIP_DB) {
         peak_db_ = level_db;
@@ -130,20 +134,18 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
     const float dist = std::fabs(pitch - current);
     follow_level(level_db);
 
+    const bool attacked = dipped_and_rose(ATTACK_DIP_DB, level_db);
     if (dist <= REARTICULATE_DIST) {
         change_.clear();
-        const bool gap_then_same = gap >= rearticulate_gap;
-        const bool struck_again =
-            peak_db_ - dip_db_ >= REATTACK_DB && level_db - dip_db_ >= REATTACK_DB;
-        if (gap_then_same || struck_again) {
-            // Wait for the onset run again so a re-strike is as sure as a first note.
+        // The same pitch again after a gap with a dip in level, or after a deep dip alone, is
+        // the note sung again; the onset run must agree again first, as for a first note.
+        const bool restrike =
+            (gap >= rearticulate_gap && attacked) || dipped_and_rose(REATTACK_DB, level_db);
+        if (restrike || onset_.count > 0) {
             onset_.add(pitch, confidence, ONSET_SPREAD);
-            if (onset_.count >= onset_hops || struck_again) {
+            if (onset_.count >= onset_hops) {
                 out.push_back(note_off());
-                start_note(onset_.count > 0 ? onset_.mean() : pitch, level_db, settings.gate_db,
-                           out);
-            } else {
-                unvoiced_hops_ = gap; // still in the gap until the run agrees
+                start_note(onset_.mean(), level_db, settings.gate_db, out);
             }
         }
         return;
@@ -155,12 +157,11 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
     }
 
     change_.add(pitch, confidence, CANDIDATE_SPREAD);
-    // A new attack (the level rose again) is a note of its own: it needs only the onset run.
-    // A change within one breath keeps half the settle time, so glides do not stop on the way.
-    const bool attacked =
-        peak_db_ - dip_db_ >= ATTACK_DIP_DB && level_db - dip_db_ >= ATTACK_DIP_DB;
+    // A new attack (the level rose again) is a note of its own: twice the onset run, since an
+    // attack often glides in. A change within one breath keeps half the settle time, so
+    // glides do not stop on the way.
     const std::size_t needed =
-        attacked ? onset_hops : std::max<std::size_t>(settings.settle_hops / 2, onset_hops);
+        attacked ? 2 * onset_hops : std::max<std::size_t>(settings.settle_hops / 2, onset_hops);
     if (change_.count < needed) {
         return;
     }

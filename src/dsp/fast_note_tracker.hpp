@@ -52,6 +52,8 @@ private:
     /// Keeps the note's peak level and the lowest level since; a new peak counts only while
     /// no dip came before it, so a rise after a dip is seen as an attack.
     void follow_level(float level_db) noexcept;
+    /// Whether the level fell `db` below the note's peak and has risen `db` again.
+    bool dipped_and_rose(float db, float level_db) const noexcept;
 
     Run onset_;
     Run change_;

@@ -63,6 +63,7 @@ constexpr float ESTIMATE_BELOW_GATE_DB = 6.0f;
 FastTracker::FastTracker(TrackerMode mode, float sample_rate)
     : ms_per_hop(static_cast<float>(hop_for(mode, sample_rate)) * 1000.0f / sample_rate),
       mode_(mode), hop_size_(hop_for(mode, sample_rate)),
+      hearing_delay_(hearing_delay_for(mode, sample_rate)),
       down_(factor_for(mode, sample_rate), hop_for(mode, sample_rate)),
       highpass_(rate_for(mode, sample_rate), constants_for(mode).highpass_hz),
       yin_(rate_for(mode, sample_rate), constants_for(mode).min_freq,
@@ -76,6 +77,13 @@ FastTracker::FastTracker(TrackerMode mode, float sample_rate)
 
 std::size_t FastTracker::hop_size_for(TrackerMode mode, float sample_rate) noexcept {
     return hop_for(mode, sample_rate);
+}
+
+std::size_t FastTracker::hearing_delay_for(TrackerMode mode, float sample_rate) noexcept {
+    const std::size_t factor = factor_for(mode, sample_rate);
+    const std::size_t window =
+        samples_for(constants_for(mode).window_ms, rate_for(mode, sample_rate));
+    return window * factor + FastDownsampler::delay_for(factor);
 }
 
 void FastTracker::reset() noexcept {

@@ -31,7 +31,11 @@ public:
 
     /// Input samples per hop (MIN_HOP_SIZE .. HOP_SIZE).
     std::size_t hop_size() const noexcept { return hop_size_; }
+    std::size_t hearing_delay() const noexcept { return hearing_delay_; }
     static std::size_t hop_size_for(TrackerMode mode, float sample_rate) noexcept;
+    /// Input samples a sound goes on being heard after it stopped: the stretch the level and
+    /// the estimate describe, and the downsampling filter's delay.
+    static std::size_t hearing_delay_for(TrackerMode mode, float sample_rate) noexcept;
 
     // Settings, written by the processor before every block (hops are this tracker's).
     float gate_db = -45.0f;
@@ -57,6 +61,7 @@ private:
 
     TrackerMode mode_;
     std::size_t hop_size_;
+    std::size_t hearing_delay_;
     FastDownsampler down_;
     Highpass highpass_;
     NewestWindowYin yin_;

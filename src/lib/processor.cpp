@@ -34,7 +34,8 @@ std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) n
         const std::size_t hop = dsp::FastTracker::hop_size_for(mode, sample_rate);
         const float ms_per_hop = static_cast<float>(hop) * 1000.0f / sample_rate;
         const auto ceiling = static_cast<std::uint32_t>(20 * (dsp::HOP_SIZE / hop));
-        return note_tail_samples(hops_from_ms(release_ms, ms_per_hop, ceiling), hop);
+        return fast_note_tail_samples(hops_from_ms(release_ms, ms_per_hop, ceiling), hop,
+                                      dsp::FastTracker::hearing_delay_for(mode, sample_rate));
     }
     const float ms_per_hop = 512000.0f / sample_rate;
     return note_tail_samples(hops_from_ms(release_ms, ms_per_hop, 20));
@@ -69,6 +70,15 @@ std::size_t hop_size(const dsp::PitchTracker&) noexcept {
 
 std::size_t hop_size(const dsp::FastTracker& tracker) noexcept {
     return tracker.hop_size();
+}
+
+std::uint32_t tail_samples(const dsp::PitchTracker& tracker) noexcept {
+    return note_tail_samples(tracker.release_hops);
+}
+
+std::uint32_t tail_samples(const dsp::FastTracker& tracker) noexcept {
+    return fast_note_tail_samples(tracker.release_hops, tracker.hop_size(),
+                                  tracker.hearing_delay());
 }
 
 MidiOutEvent bend_event(std::uint32_t timing, float value) {
@@ -334,7 +344,7 @@ ProcessResult Processor::run(Tracker& tracker, const AudioBlock& block, EventQue
     if (sounding_note_ < 0 && !pending_note_off_) {
         return {};
     }
-    return {ProcessStatus::Tail, note_tail_samples(tracker.release_hops, hop_size(tracker))};
+    return {ProcessStatus::Tail, tail_samples(tracker)};
 }
 
 } // namespace hummerlin::lib

@@ -42,11 +42,17 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
 /// Samples from the input falling silent to the last note-off a release of `release_hops`
-/// hops of `hop_size` samples can send: the hop that still holds the last voiced sample, then
-/// the release window.
-constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops,
-                                          std::size_t hop_size = dsp::HOP_SIZE) noexcept {
-    return (release_hops + 1) * static_cast<std::uint32_t>(hop_size);
+/// can send: the hop that still holds the last voiced sample, then the release window.
+constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops) noexcept {
+    return (release_hops + 1) * static_cast<std::uint32_t>(dsp::HOP_SIZE);
+}
+
+/// The same for the fast method's hops of `hop_size` samples, which also go on hearing a
+/// sound for `hearing_delay` samples after it stopped.
+constexpr std::uint32_t fast_note_tail_samples(std::uint32_t release_hops, std::size_t hop_size,
+                                               std::size_t hearing_delay) noexcept {
+    return (release_hops + 1) * static_cast<std::uint32_t>(hop_size) +
+           static_cast<std::uint32_t>(hearing_delay);
 }
 
 /// The same for the settings in `params` at `sample_rate`: what hosts that put quiet plug-ins

@@ -1,7 +1,8 @@
 // hummerlin-live on a real JACK2 server: a player sends a clip into its input, a recorder
 // keeps the MIDI it sends, and the notes must be the renderer's for the same file and block
-// size, note for note. The engine is re-initialised by two buffer-size changes just before
-// the clip starts, so the clip meets it as the renderer's fresh engine meets the file.
+// size, note for note, with either method ("fast" off and on). The engine is re-initialised
+// by two buffer-size changes just before the clip starts, so the clip meets it as the
+// renderer's fresh engine meets the file.
 #include "live_session.hpp"
 
 #include <jack/jack.h>
@@ -18,15 +19,20 @@ using tools::testing::TempDir;
 
 constexpr double RATE = 48000.0;
 
-TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
+class LiveEndToEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
+    const bool fast = GetParam();
+    const std::vector<std::string> settings = {"--set", fast ? "fast=on" : "fast=off"};
     TempDir dir;
     const std::string clip = dir.file("melody.wav");
     const std::vector<ClipNote> melody = {
         {60, 0.30, 0.50}, {64, 1.00, 0.40}, {67, 1.60, 0.60}, {62, 2.45, 0.35}, {57, 3.05, 0.50}};
     tools::testing::write_clip(clip, 48000, 1, melody, 4.2);
     const std::string csv = dir.file("expected.csv");
-    const auto rendered =
-        tools::testing::run_renderer({clip, "--notes", csv, "--block", "256", "--quiet"}, dir);
+    std::vector<std::string> render_args = {clip, "--notes", csv, "--block", "256", "--quiet"};
+    render_args.insert(render_args.end(), settings.begin(), settings.end());
+    const auto rendered = tools::testing::run_renderer(render_args, dir);
     ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
     const auto expected = tools::testing::read_notes_csv(csv);
     ASSERT_EQ(expected.size(), melody.size()) << "the clip is meant to give one note per tone";
@@ -38,7 +44,7 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
     std::string err;
     bool clean = false;
     for (int attempt = 0; attempt < 4 && !clean; ++attempt) {
-        LiveSession s(dir);
+        LiveSession s(dir, settings);
         ASSERT_TRUE(s.program);
         ASSERT_TRUE(s.wait_connected()) << s.program->err();
         s.player->load(clip_samples(clip), false);
@@ -82,10 +88,16 @@ TEST(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
         each += text;
     }
     std::printf("[ LATENCY  ] tone start at the input port to note-on at the output port, "
-                "48 kHz / 256 frames: %s ms (mean %.2f ms)\n",
-                each.c_str(), sum_ms / static_cast<double>(notes.size()));
+                "48 kHz / 256 frames, %s: %s ms (mean %.2f ms)\n",
+                fast ? "Fast response" : "default method", each.c_str(),
+                sum_ms / static_cast<double>(notes.size()));
     RecordProperty("latency_ms", std::to_string(sum_ms / static_cast<double>(notes.size())));
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, LiveEndToEnd, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& m) {
+                             return m.param ? std::string("FastResponse") : std::string("Default");
+                         });
 
 } // namespace
 } // namespace hummerlin::tests::live

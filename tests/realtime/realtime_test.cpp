@@ -1,7 +1,7 @@
 // Real-time safety through both faces: minutes of simulated audio (a hummed melody, so notes
-// and bends flow) with host automation, pitch bend on, octave and mode switches, pass-through
-// toggles, changing block sizes and resets, every processing call and reset under the audio
-// thread's counter. The only lock allowed is the processor's own spin lock, which is no
+// and bends flow) with host automation, pitch bend on, octave, mode and method switches,
+// pass-through toggles, changing block sizes and resets, every processing call and reset under the
+// audio thread's counter. The only lock allowed is the processor's own spin lock, which is no
 // pthread call, so both counts must stay at zero.
 //
 // HUMMERLIN_REALTIME_SECONDS sets the simulated audio per face (default 180).
@@ -54,11 +54,16 @@ struct Automation {
     double value;
 };
 
-/// Every ~0.25 s a parameter moves; every ~2 s the mode flips; bend stays on.
+/// Every ~0.25 s a parameter moves; every ~2 s the mode flips, and every ~3 s the method
+/// ("Fast response"), so all four trackers run; bend stays on.
 bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
     if (block % 20 == 0) {
         out = {static_cast<std::size_t>(ParamIndex::Bass), (block / 200) % 2 ? 1.0 : 0.0};
         return block % 200 == 0;
+    }
+    if (block % 20 == 10) {
+        out = {static_cast<std::size_t>(ParamIndex::Fast), (block / 300) % 2 ? 1.0 : 0.0};
+        return block % 300 == 10;
     }
     if (block % 5 != 0) {
         return false;
@@ -66,7 +71,8 @@ bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
     const std::size_t slot = rng.next_random() % lib::PARAM_COUNT;
     if (slot == static_cast<std::size_t>(ParamIndex::Bend)) {
         out = {slot, 1.0};
-    } else if (slot == static_cast<std::size_t>(ParamIndex::Bass)) {
+    } else if (slot == static_cast<std::size_t>(ParamIndex::Bass) ||
+               slot == static_cast<std::size_t>(ParamIndex::Fast)) {
         return false;
     } else {
         out = {slot, (rng.next_random() % 1001) / 1000.0};
@@ -120,7 +126,8 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     tests::AudioBuffers buffers(2, MAX_BLOCK);
     HumSource source(RATE, GetParam().signal_seed);
     HumSource rng(1.0, GetParam().schedule_seed);
-    std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
+    std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0, fast_notes = 0;
+    bool fast = false;
     const auto total = static_cast<std::uint64_t>(seconds * RATE);
 
     const AudioThreadCounts before = audio_thread_counts();
@@ -130,6 +137,9 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         Automation a{};
         if (automation_for(blocks, rng, a)) {
             face->automate(static_cast<ParamIndex>(a.slot), a.value, n / 2);
+            if (a.slot == static_cast<std::size_t>(ParamIndex::Fast)) {
+                fast = a.value > 0.5;
+            }
         }
         if (blocks == 0) { // pitch bend on from the start
             face->automate(ParamIndex::Bend, 1.0);
@@ -145,6 +155,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         for (std::size_t i = 0; i < face->event_count(); ++i) {
             const HostEventKind kind = face->event(i).kind;
             notes += kind == HostEventKind::NoteOn || kind == HostEventKind::NoteOff;
+            fast_notes += fast && kind == HostEventKind::NoteOn;
             bends += kind == HostEventKind::Bend;
         }
         samples += n;
@@ -152,11 +163,14 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     }
     const AudioThreadCounts d = audio_thread_counts() - before;
     print_figures(face->name(), seconds, blocks, notes, bends, d);
+    std::printf("%s: %llu note-ons with Fast response on\n", face->name(),
+                static_cast<unsigned long long>(fast_notes));
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
     EXPECT_GT(notes, 100u);
     EXPECT_GT(bends, 100u);
+    EXPECT_GT(fast_notes, 20u) << "the fast method ran too little to be watched";
     face->stop();
 }
 

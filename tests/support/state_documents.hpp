@@ -25,4 +25,13 @@ inline std::string default_document() {
         R"({"editor-state-2":"{\"size\":[460,660]}"})");
 }
 
+/// A document as a version before "Fast response" wrote it: every other parameter, octave +1.
+inline std::string document_without_fast() {
+    return state_document(
+        R"({"bass":{"bool":false},"bend":{"bool":false},"conf":{"f32":0.5},"gate":{"f32":-45.0},)"
+        R"("octave":{"i32":1},"rel":{"f32":53.0},"settle":{"f32":32.0},"split":{"f32":80.0},)"
+        R"("thru":{"bool":false}})",
+        R"({"editor-state-2":"{\"size\":[460,660]}"})");
+}
+
 } // namespace hummerlin::test_support
