@@ -9,26 +9,34 @@ namespace hummerlin::dsp {
 
 namespace {
 
-constexpr float ONSET_SPREAD = 0.6f;      // semitones an onset run may span
+constexpr float ONSET_SPREAD = 0.8f;      // semitones an onset run may span
 constexpr float REARTICULATE_DIST = 0.8f; // semitones: "the same note again"
 constexpr float CANDIDATE_SPREAD = 0.8f;  // semitones a new-note run may span
 constexpr float OCTAVE_GUARD_CONFIDENCE = 0.7f;
 constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
 constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
+// An onset may begin up to PREGATE_DB below the gate while the level rose PREGATE_RISE_DB over
+// the last few hops and the pitch is this clear.
+constexpr float PREGATE_DB = 8.0f;
+constexpr float PREGATE_RISE_DB = 6.0f;
+constexpr float PREGATE_CONFIDENCE = 0.9f;
 // A dip of this many dB below the note's peak, then a rise as large, re-strikes it.
 constexpr float REATTACK_DB = 12.0f;
 // The same, smaller, marks a new note's attack at a change of pitch.
 constexpr float ATTACK_DIP_DB = 6.0f;
 
-// Periods of its own pitch a run must span before it starts a note.
-constexpr float ONSET_PERIODS = 3.0f;
+// Periods of its own pitch a run must span before it starts a note; below the timing's low
+// pitch, three.
+constexpr float ONSET_PERIODS = 2.0f;
+constexpr float LOW_ONSET_PERIODS = 3.0f;
 
 std::size_t hops_for_periods(float pitch, const FastNoteTracker::Timing& timing) noexcept {
     if (!(pitch > 0.0f) || !(timing.ms_per_hop > 0.0f)) {
         return 0;
     }
     const float period_ms = 1000.0f / (440.0f * std::exp2((pitch - 69.0f) / 12.0f));
-    return static_cast<std::size_t>(std::ceil(ONSET_PERIODS * period_ms / timing.ms_per_hop));
+    const float periods = pitch < timing.low_pitch ? LOW_ONSET_PERIODS : ONSET_PERIODS;
+    return static_cast<std::size_t>(std::ceil(periods * period_ms / timing.ms_per_hop));
 }
 
 TrackerNote note_off() {
@@ -64,6 +72,8 @@ void FastNoteTracker::reset() noexcept {
     unvoiced_hops_ = 0;
     peak_db_ = -120.0f;
     dip_db_ = -120.0f;
+    levels_.fill(-120.0f);
+    next_level_ = 0;
 }
 
 bool FastNoteTracker::dipped_and_rose(float db, float level_db) const noexcept {
@@ -103,7 +113,17 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
     const float required =
         sounding ? std::max(settings.min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
                  : settings.min_confidence;
-    const bool voiced = pitch > 0.0f && level_db >= settings.gate_db && confidence >= required;
+    const float rise = level_db - levels_[next_level_];
+    levels_[next_level_] = level_db;
+    next_level_ = (next_level_ + 1) % levels_.size();
+    // A clear pitch in a level rising fast towards the gate is an attack under way: its onset
+    // run may begin, and its note start, a little below the gate rather than wait for the
+    // slow end of the rise. The run goes on below the gate only while it holds.
+    const bool attack_below_gate = !sounding && level_db >= settings.gate_db - PREGATE_DB &&
+                                   confidence >= PREGATE_CONFIDENCE &&
+                                   (rise >= PREGATE_RISE_DB || onset_.count > 0);
+    const bool voiced = pitch > 0.0f && confidence >= required &&
+                        (level_db >= settings.gate_db || attack_below_gate);
 
     if (!voiced) {
         onset_.clear();

@@ -11,6 +11,7 @@
 #include "dsp/pitch_estimate.hpp"
 #include "dsp/tracker_note.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,7 @@ public:
         std::size_t onset_hops = 3;         // agreeing hops that start a note, at least
         std::uint32_t rearticulate_gap = 4; // unvoiced hops, then the same pitch: sung again
         float ms_per_hop = 2.7f;
+        float low_pitch = 0.0f; // below it, runs span more periods (rumble reaches up there)
     };
 
     /// One hop's decisions, as NoteTracker::step.
@@ -61,6 +63,8 @@ private:
     std::uint32_t unvoiced_hops_ = 0;
     float peak_db_ = -120.0f; // the sounding note's peak level
     float dip_db_ = -120.0f;  // the lowest level after that peak
+    std::array<float, 4> levels_{-120.0f, -120.0f, -120.0f, -120.0f}; // the last hops' levels
+    std::size_t next_level_ = 0; // the oldest of them, overwritten next
 };
 
 } // namespace hummerlin::dsp

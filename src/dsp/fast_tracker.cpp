@@ -17,17 +17,21 @@ struct FastConstants {
     float hop_ms;    // about; rounded to whole downsampled samples
     float onset_ms;  // agreeing estimates needed to start a note
     float rearticulate_ms;
+    float low_pitch; // MIDI note below which onsets need a longer run
 };
 
 FastConstants constants_for(TrackerMode mode) {
     switch (mode) {
     case TrackerMode::Bass:
-        return {12000.0f, 20.0f, 28.0f, 500.0f, 24.0f, 5.3f, 16.0f, 20.0f};
+        return {12000.0f, 20.0f, 28.0f, 500.0f, 24.0f, 5.3f, 16.0f, 20.0f, 0.0f};
     case TrackerMode::Melody:
         break;
     }
-    // Whistling reaches 2.1 kHz; 24 kHz leaves more than 11 samples per period there.
-    return {24000.0f, 40.0f, 55.0f, 2100.0f, 9.0f, 2.7f, 8.0f, 10.0f};
+    // Whistling reaches 2.1 kHz; 24 kHz leaves more than 11 samples per period there, and the
+    // search goes a little higher so a note at the top is not at the edge of the lag range.
+    // The high-pass sits just below the lowest note: rumble reaches up to it, so below E2
+    // (82 Hz) a note must hold for longer before it starts.
+    return {24000.0f, 48.0f, 55.0f, 2400.0f, 9.0f, 2.7f, 8.0f, 10.0f, 40.0f};
 }
 
 std::size_t factor_for(TrackerMode mode, float sample_rate) {
@@ -73,7 +77,7 @@ FastTracker::FastTracker(TrackerMode mode, float sample_rate)
       scratch_(hop_for(mode, sample_rate) / factor_for(mode, sample_rate), 0.0f),
       timing_{hops_for(constants_for(mode).onset_ms, ms_per_hop),
               static_cast<std::uint32_t>(hops_for(constants_for(mode).rearticulate_ms, ms_per_hop)),
-              ms_per_hop} {}
+              ms_per_hop, constants_for(mode).low_pitch} {}
 
 std::size_t FastTracker::hop_size_for(TrackerMode mode, float sample_rate) noexcept {
     return hop_for(mode, sample_rate);

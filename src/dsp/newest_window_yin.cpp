@@ -15,6 +15,7 @@ constexpr double MIN_PARABOLA_DEN = 1e-12;
 // which is what a tone with a strong second harmonic and a weak fundamental looks like.
 constexpr double OCTAVE_RATIO = 0.5;
 constexpr double OCTAVE_MIN_CMND = 0.04;
+constexpr std::size_t OCTAVE_MIN_LAG = 16;
 
 } // namespace
 
@@ -46,6 +47,19 @@ HUMMERLIN_DSP_HOT double NewestWindowYin::difference(const float* start, std::si
         sum += a;
     }
     return static_cast<double>(sum);
+}
+
+// The lowest value of the difference function near lag `tau`, from a parabola through it and
+// its neighbours: whole lags miss the true period by up to half a sample.
+double NewestWindowYin::dip_floor(std::size_t tau) const noexcept {
+    const double a = diff_[tau - 1];
+    const double b = diff_[tau];
+    const double c = diff_[tau + 1];
+    const double den = a - 2.0 * b + c;
+    if (!(den > MIN_PARABOLA_DEN)) {
+        return b;
+    }
+    return std::max(b - (c - a) * (c - a) / (8.0 * den), 0.0);
 }
 
 PitchEstimate NewestWindowYin::finish(std::size_t tau) const noexcept {
@@ -131,8 +145,10 @@ PitchEstimate NewestWindowYin::estimate_over(const float* history, std::size_t w
 
     // Octave check: a dip at twice the lag that is much deeper means the lag found was half
     // the period.
+    // Short lags are left alone: there the difference between whole lags and the true period
+    // dominates, and high notes rarely have a weak fundamental.
     const std::size_t twice = 2 * tau;
-    if (twice + 1 <= max_lag_ && cmnd_[tau] > OCTAVE_MIN_CMND) {
+    if (tau >= OCTAVE_MIN_LAG && twice + 1 <= max_lag_ && cmnd_[tau] > OCTAVE_MIN_CMND) {
         extend_to(twice + 2);
         std::size_t best = twice - 1;
         for (std::size_t t = twice; t <= twice + 1; ++t) {
@@ -140,7 +156,7 @@ PitchEstimate NewestWindowYin::estimate_over(const float* history, std::size_t w
                 best = t;
             }
         }
-        if (diff_[best] < OCTAVE_RATIO * diff_[tau]) {
+        if (dip_floor(best) < OCTAVE_RATIO * dip_floor(tau)) {
             tau = best;
         }
     }

@@ -40,6 +40,7 @@ private:
     PitchEstimate estimate_over(const float* history, std::size_t window) noexcept;
     double difference(const float* start, std::size_t window, std::size_t tau) const noexcept;
     PitchEstimate finish(std::size_t tau) const noexcept;
+    double dip_floor(std::size_t tau) const noexcept;
 
     double sample_rate_;
     std::size_t window_;
