@@ -11,7 +11,7 @@ namespace {
 
 constexpr float ONSET_SPREAD = 0.8f;      // semitones an onset run may span
 constexpr float REARTICULATE_DIST = 0.8f; // semitones: "the same note again"
-constexpr float CANDIDATE_SPREAD = 0.8f;  // semitones a new-note run may span
+constexpr float CANDIDATE_SPREAD = 0.6f;  // semitones a new-note run may span
 constexpr float OCTAVE_GUARD_CONFIDENCE = 0.7f;
 constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
 constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
@@ -22,6 +22,10 @@ constexpr float PREGATE_RISE_DB = 6.0f;
 constexpr float PREGATE_CONFIDENCE = 0.9f;
 // A dip of this many dB below the note's peak, then a rise as large, re-strikes it.
 constexpr float REATTACK_DB = 12.0f;
+constexpr float REATTACK_RECOVER_DB = 6.0f;
+// A change's run must sit this close to a key: the middle of a glide between two keys is no
+// note of its own.
+constexpr float KEY_TOLERANCE = 0.35f;
 // The same, smaller, marks a new note's attack at a change of pitch.
 constexpr float ATTACK_DIP_DB = 6.0f;
 
@@ -159,8 +163,11 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
         change_.clear();
         // The same pitch again after a gap with a dip in level, or after a deep dip alone, is
         // the note sung again; the onset run must agree again first, as for a first note.
+        // A swell in a release tail rises less far than a new attack: the level must come
+        // back near the note's peak.
         const bool restrike =
-            (gap >= rearticulate_gap && attacked) || dipped_and_rose(REATTACK_DB, level_db);
+            (gap >= rearticulate_gap && attacked) ||
+            (dipped_and_rose(REATTACK_DB, level_db) && level_db >= peak_db_ - REATTACK_RECOVER_DB);
         if (restrike || onset_.count > 0) {
             onset_.add(pitch, confidence, ONSET_SPREAD);
             if (onset_.count >= onset_hops) {
@@ -186,6 +193,9 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
         return;
     }
     const float m = change_.mean();
+    if (std::fabs(m - std::round(m)) > KEY_TOLERANCE) {
+        return;
+    }
     const float mean_confidence = change_.confidence_sum / static_cast<float>(change_.count);
     if (mean_confidence < OCTAVE_GUARD_CONFIDENCE &&
         std::fabs(std::fabs(m - current) - 12.0f) < 1.0f) {
