@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hummerlin::dsp {
 
@@ -25,28 +26,41 @@ NewestWindowYin::NewestWindowYin(float sr, float min_freq, float max_freq, std::
       max_lag_(std::max<std::size_t>(saturate_to_size(std::ceil(sr / min_freq)), 4)),
       cmnd_(max_lag_ + 2, 1.0), diff_(max_lag_ + 2, 0.0) {}
 
-// Float products summed in float lanes, then widened: the window is a few hundred samples, so
-// single precision holds the sum well within what the thresholds can tell apart.
-HUMMERLIN_DSP_HOT double NewestWindowYin::difference(const float* start, std::size_t n,
-                                                     std::size_t tau) const noexcept {
-    const float* lagged = start - tau;
-    float acc[8] = {};
+// Four lags at once, float products summed in float lanes, then widened: each window sample
+// is loaded once for the four, and the window is a few hundred samples, so single precision
+// holds the sums well within what the thresholds can tell apart.
+HUMMERLIN_DSP_HOT void NewestWindowYin::differences(const float* start, std::size_t n,
+                                                    std::size_t tau,
+                                                    double (&out)[LAGS_AT_ONCE]) const noexcept {
+    typedef float F8 __attribute__((vector_size(32)));
+    const auto load = [](const float* p) {
+        F8 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    F8 acc[LAGS_AT_ONCE] = {};
+    const float* lagged = start - tau - (LAGS_AT_ONCE - 1);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        for (std::size_t l = 0; l < 8; ++l) {
-            const float d = start[i + l] - lagged[i + l];
-            acc[l] += d * d;
+        const F8 x = load(start + i);
+        for (std::size_t k = 0; k < LAGS_AT_ONCE; ++k) {
+            // Lag tau + k reads LAGS_AT_ONCE - 1 - k samples on from the furthest one.
+            const F8 d = x - load(lagged + (LAGS_AT_ONCE - 1 - k) + i);
+            acc[k] += d * d;
         }
     }
-    float sum = 0.0f;
-    for (; i < n; ++i) {
-        const float d = start[i] - lagged[i];
-        sum += d * d;
+    for (std::size_t k = 0; k < LAGS_AT_ONCE; ++k) {
+        const float* from = start - tau - k;
+        float sum = 0.0f;
+        for (std::size_t j = i; j < n; ++j) {
+            const float d = start[j] - from[j];
+            sum += d * d;
+        }
+        for (std::size_t l = 0; l < 8; ++l) {
+            sum += acc[k][l];
+        }
+        out[k] = static_cast<double>(sum);
     }
-    for (const float a : acc) {
-        sum += a;
-    }
-    return static_cast<double>(sum);
 }
 
 // The lowest value of the difference function near lag `tau`, from a parabola through it and
@@ -104,15 +118,19 @@ PitchEstimate NewestWindowYin::estimate_over(const float* history, std::size_t w
     const float* start = history + (history_size() - window);
     double total = 0.0;
     std::size_t computed = 0;
+    // Lags are computed four at a time, up to three past what is asked (never past max_lag).
     const auto extend_to = [&](std::size_t last) {
         last = std::min(last, max_lag_);
-        for (std::size_t tau = computed + 1; tau <= last; ++tau) {
-            const double d = difference(start, window, tau);
-            diff_[tau] = d;
-            total += d;
-            cmnd_[tau] = total > 0.0 ? d * static_cast<double>(tau) / total : 1.0;
+        while (computed < last) {
+            double d[LAGS_AT_ONCE];
+            differences(start, window, computed + 1, d);
+            for (std::size_t k = 0; k < LAGS_AT_ONCE && computed < max_lag_; ++k) {
+                const std::size_t tau = ++computed;
+                diff_[tau] = d[k];
+                total += d[k];
+                cmnd_[tau] = total > 0.0 ? d[k] * static_cast<double>(tau) / total : 1.0;
+            }
         }
-        computed = std::max(computed, last);
     };
 
     std::size_t tau = 0;

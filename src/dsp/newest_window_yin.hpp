@@ -20,7 +20,7 @@ public:
     NewestWindowYin(float sample_rate, float min_freq, float max_freq, std::size_t window);
 
     /// Samples of history an estimate reads: the longest window plus the longest lag.
-    std::size_t history_size() const noexcept { return max_lag_ + max_lag_; }
+    std::size_t history_size() const noexcept { return max_lag_ + max_lag_ + LAGS_AT_ONCE; }
 
     /// Estimates the pitch of the newest samples of `history` (history_size() samples, oldest
     /// first). A period found longer than the window is checked again over a window of one
@@ -38,7 +38,9 @@ public:
 
 private:
     PitchEstimate estimate_over(const float* history, std::size_t window) noexcept;
-    double difference(const float* start, std::size_t window, std::size_t tau) const noexcept;
+    static constexpr std::size_t LAGS_AT_ONCE = 4;
+    void differences(const float* start, std::size_t window, std::size_t tau,
+                     double (&out)[LAGS_AT_ONCE]) const noexcept;
     PitchEstimate finish(std::size_t tau) const noexcept;
     double dip_floor(std::size_t tau) const noexcept;
 
