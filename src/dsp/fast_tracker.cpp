@@ -23,7 +23,7 @@ struct FastConstants {
 FastConstants constants_for(TrackerMode mode) {
     switch (mode) {
     case TrackerMode::Bass:
-        return {12000.0f, 20.0f, 28.0f, 500.0f, 24.0f, 5.3f, 16.0f, 20.0f, 0.0f};
+        return {12000.0f, 20.0f, 28.0f, 500.0f, 24.0f, 5.3f, 16.0f, 20.0f, 36.0f};
     case TrackerMode::Melody:
         break;
     }
