@@ -226,9 +226,10 @@ std::optional<Synth> find_synth() {
 }
 
 std::vector<SoundFont> installed_soundfonts() {
+    // Debian's FluidR3 GS font (fluid-soundfont-gs) is left out: it holds only the GS
+    // variation and drum banks, and plays nothing on the GM programs these clips use.
     const SoundFont known[] = {
         {"FluidR3 GM", "/usr/share/sounds/sf2/FluidR3_GM.sf2", true},
-        {"FluidR3 GS", "/usr/share/sounds/sf2/FluidR3_GS.sf2", true},
         {"TimGM6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2", false},
         {"MuseScore", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", false},
     };
