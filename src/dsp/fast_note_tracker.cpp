@@ -13,8 +13,6 @@ constexpr float ONSET_SPREAD = 0.8f;      // semitones an onset run may span
 constexpr float REARTICULATE_DIST = 0.8f; // semitones: "the same note again"
 constexpr float CANDIDATE_SPREAD = 0.6f;  // semitones a new-note run may span
 constexpr float OCTAVE_GUARD_CONFIDENCE = 0.7f;
-constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
-constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
 // An onset may begin up to PREGATE_DB below the gate while the level rose PREGATE_RISE_DB over
 // the last few hops and the pitch is this clear.
 constexpr float PREGATE_DB = 8.0f;
@@ -41,10 +39,6 @@ std::size_t hops_for_periods(float pitch, const FastNoteTracker::Timing& timing)
     const float period_ms = 1000.0f / (440.0f * std::exp2((pitch - 69.0f) / 12.0f));
     const float periods = pitch < timing.low_pitch ? LOW_ONSET_PERIODS : ONSET_PERIODS;
     return static_cast<std::size_t>(std::ceil(periods * period_ms / timing.ms_per_hop));
-}
-
-TrackerNote note_off() {
-    return TrackerNote{TrackerNote::NOTE_OFF, 0, 0};
 }
 
 } // namespace
@@ -114,9 +108,7 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
     const std::uint32_t rearticulate_gap = timing.rearticulate_gap;
     const float confidence = estimate.confidence;
     const bool sounding = current_note_ >= 0;
-    const float required =
-        sounding ? std::max(settings.min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
-                 : settings.min_confidence;
+    const float required = required_confidence(sounding, settings.min_confidence);
     const float rise = level_db - levels_[next_level_];
     levels_[next_level_] = level_db;
     next_level_ = (next_level_ + 1) % levels_.size();
@@ -136,7 +128,7 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
             ++unvoiced_hops_;
             follow_level(level_db);
             if (unvoiced_hops_ >= settings.release_hops) {
-                out.push_back(note_off());
+                out.push_back(TrackerNote::off());
                 current_note_ = -1;
                 unvoiced_hops_ = 0;
             }
@@ -171,7 +163,7 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
         if (restrike || onset_.count > 0) {
             onset_.add(pitch, confidence, ONSET_SPREAD);
             if (onset_.count >= onset_hops) {
-                out.push_back(note_off());
+                out.push_back(TrackerNote::off());
                 start_note(onset_.mean(), level_db, settings.gate_db, out);
             }
         }
@@ -202,7 +194,7 @@ void FastNoteTracker::step(float level_db, const PitchEstimate& estimate,
         change_.clear();
         return;
     }
-    out.push_back(note_off());
+    out.push_back(TrackerNote::off());
     start_note(m, level_db, settings.gate_db, out);
 }
 

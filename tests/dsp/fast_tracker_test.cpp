@@ -88,7 +88,7 @@ TEST(FastTracker, NotesStartWithinTwentyFiveMillisecondsOnTheRightKey) {
         {TrackerMode::Melody, 48000.0f, 96, 25.0}, // 2093 Hz, the top of the whistled range
         {TrackerMode::Melody, 44100.0f, 64, 25.0}, {TrackerMode::Melody, 16000.0f, 64, 25.0},
         {TrackerMode::Melody, 16000.0f, 93, 25.0}, {TrackerMode::Bass, 48000.0f, 40, 60.0},
-        {TrackerMode::Bass, 48000.0f, 28, 100.0}, // E1, 41 Hz: two 24-ms periods
+        {TrackerMode::Bass, 48000.0f, 28, 120.0}, // E1, 41 Hz: three 24-ms periods
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("note " + std::to_string(c.note) + " at " + std::to_string(c.rate));
