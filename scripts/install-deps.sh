@@ -20,8 +20,9 @@ TEST_PACKAGES=(
     locales
     # The minimal Debian system the release test loads the plug-in in.
     debootstrap
-    # The transcription evaluation renders its melodies from the GM SoundFont.
-    fluidsynth fluid-soundfont-gm
+    # The transcription evaluation renders its melodies from the GM SoundFont, and its
+    # real-time section from two more, held out from tuning.
+    fluidsynth fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small
     # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
     jackd2
     # The module load and unload test checks with valgrind that nothing is left behind.

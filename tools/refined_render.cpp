@@ -1,5 +1,6 @@
 #include "tools/refined_render.hpp"
 
+#include "dsp/note_tracker.hpp"
 #include "lib/processor.hpp"
 #include "tools/audio_file_reader.hpp"
 
@@ -87,6 +88,9 @@ std::vector<TimedEvent> events_of_notes(const std::vector<RenderedNote>& notes,
 bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
                    const ProgressFn& progress, Rendering& out, TakeTrace& trace,
                    std::string& error) {
+    // The revision reads the default method's hops, frame and timing: a take is revised from
+    // that method's notes whatever "Fast response" says, which only matters while playing.
+    (*processor.params())[lib::ParamIndex::Fast].set_normalized(0.0f);
     TraceRecorder recorder;
     recorder.processor = &processor;
     // The trace grows as the audio comes: a header's claimed length is no measure of it.
@@ -105,7 +109,7 @@ bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint
     trace.frame_size = recorder.frame_size != 0 ? recorder.frame_size : trace.hop_size * 4;
     trace.gate_db = p[lib::ParamIndex::Gate].value_f();
     // The engine's own rule for holding a sounding note.
-    trace.hold_confidence = std::max(p[lib::ParamIndex::Conf].value_f() - 0.2f, 0.15f);
+    trace.hold_confidence = dsp::required_confidence(true, p[lib::ParamIndex::Conf].value_f());
     trace.pitch_shift = 12.0f * static_cast<float>(p[lib::ParamIndex::Octave].value_i());
     trace.total_frames = out.total_frames;
     trace.hops = std::move(recorder.hops);

@@ -40,7 +40,7 @@ bool render(AudioFileReader& reader, lib::Processor& processor, std::uint32_t bl
     std::vector<float> storage(static_cast<std::size_t>(block_size) * channels);
     std::array<float*, 2> pointers{storage.data(), storage.data() + block_size};
     // A block appends at most a pending note-off plus four events per completed hop.
-    lib::EventQueue queue(1 + 4 * (block_size / dsp::HOP_SIZE + 1));
+    lib::EventQueue queue(1 + 4 * (block_size / dsp::MIN_HOP_SIZE + 1));
 
     const double expected = static_cast<double>(reader.frames());
     for (;;) {

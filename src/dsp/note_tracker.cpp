@@ -18,12 +18,6 @@ constexpr float REARTICULATE_DIST = 0.8f; // semitones: "the same note again"
 constexpr std::uint32_t REARTICULATE_GAP = 2;
 constexpr float CANDIDATE_SPREAD = 1.0f; // semitones a new-note run may span
 constexpr float OCTAVE_GUARD_CONFIDENCE = 0.6f;
-constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
-constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
-
-TrackerNote note_off() {
-    return TrackerNote{TrackerNote::NOTE_OFF, 0, 0};
-}
 
 } // namespace
 
@@ -72,9 +66,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
     const float gate_db = settings.gate_db;
     const float min_confidence = settings.min_confidence;
     const bool sounding = current_note_ >= 0;
-    const float required =
-        sounding ? std::max(min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
-                 : min_confidence;
+    const float required = required_confidence(sounding, min_confidence);
     const bool voiced = pitch > 0.0f && level_db >= gate_db && confidence >= required;
     // The window of both histories.
     const std::size_t n =
@@ -86,7 +78,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
         if (sounding) {
             ++unvoiced_hops_;
             if (unvoiced_hops_ >= settings.release_hops) {
-                out.push_back(note_off());
+                out.push_back(TrackerNote::off());
                 current_note_ = -1;
                 unvoiced_hops_ = 0;
             }
@@ -120,7 +112,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
     const float dist = std::fabs(pitch - current);
 
     if (dist <= REARTICULATE_DIST && gap >= REARTICULATE_GAP) {
-        out.push_back(note_off());
+        out.push_back(TrackerNote::off());
         start_note(pitch, level_db, gate_db, out);
         return;
     }
@@ -153,7 +145,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
         candidates_.clear();
         return;
     }
-    out.push_back(note_off());
+    out.push_back(TrackerNote::off());
     start_note(m, level_db, gate_db, out);
 }
 

@@ -8,6 +8,7 @@
 #include "dsp/pitch_estimate.hpp"
 #include "dsp/tracker_note.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,15 @@ struct NoteSettings {
     std::size_t settle_hops = 3;    // hops a pitch must hold before a note starts or changes
     std::uint32_t release_hops = 5; // unvoiced hops after which the sounding note ends
 };
+
+/// Confidence an estimate needs to count as voiced: `min_confidence` to start a note, less
+/// (down to a floor) to hold one that sounds, so a note rides through a breathy moment.
+inline float required_confidence(bool sounding, float min_confidence) noexcept {
+    constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
+    constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
+    return sounding ? std::max(min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
+                    : min_confidence;
+}
 
 /// Note-on velocity (30..122) of a note starting at `level_db` with the gate at `gate_db`:
 /// the level range from the gate up to -8 dB maps linearly onto 30..122, at least 6 dB wide.

@@ -1,5 +1,5 @@
 #pragma once
-// The nine host-visible parameters, declared once. Everything that lists, scales, formats,
+// The ten host-visible parameters, declared once. Everything that lists, scales, formats,
 // parses, stores or draws a parameter iterates this table.
 
 #include <array>
@@ -12,9 +12,20 @@ namespace hummerlin::lib {
 enum class ParamKind : std::uint8_t { Float, Integer, Toggle };
 
 /// Index of a parameter in the parameter map (the order hosts list them in).
-enum class ParamIndex : std::uint8_t { Gate, Split, Conf, Settle, Rel, Bass, Octave, Bend, Thru };
+enum class ParamIndex : std::uint8_t {
+    Gate,
+    Split,
+    Conf,
+    Settle,
+    Rel,
+    Bass,
+    Octave,
+    Bend,
+    Thru,
+    Fast
+};
 
-inline constexpr std::size_t PARAM_COUNT = 9;
+inline constexpr std::size_t PARAM_COUNT = 10;
 
 struct ParamSpec {
     std::string_view id;   // text id hosts and the state document address it by
@@ -37,6 +48,7 @@ inline constexpr std::array<ParamSpec, PARAM_COUNT> PARAM_SPECS = {{
     {"octave", "Octave", ParamKind::Integer, -2.0f, 2.0f, 1.0f, 0.0f, ""},
     {"bend", "Pitch bend", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
     {"thru", "Pass audio through", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
+    {"fast", "Fast response", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
 }};
 
 constexpr const ParamSpec& spec_of(ParamIndex p) {

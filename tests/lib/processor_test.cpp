@@ -400,6 +400,24 @@ TEST_F(ProcessorTest, StatusIsATailWhileANoteIsOwed) {
     EXPECT_EQ(p.process({first, 1, 0}, q).status, ProcessStatus::Normal); // the note-off is out
 }
 
+// With "Fast response" the tail the status gives is the one the host is told for the same
+// settings, in either range: the fast method's shorter hops and the stretch it still hears.
+TEST_F(ProcessorTest, FastResponseStatusTailMatchesTheToldTail) {
+    param(ParamIndex::Fast).set_plain(1.0);
+    for (const double bass : {0.0, 1.0}) {
+        param(ParamIndex::Bass).set_plain(bass);
+        std::vector<float> buf = sine(16 * HOP, bass > 0.0 ? 110.0 : 440.0, RATE);
+        float* ch[] = {buf.data()};
+        EventQueue q(64);
+        const ProcessResult r = p.process({ch, 1, 16 * HOP}, q);
+        ASSERT_GE(p.sounding_note(), 0) << "bass " << bass;
+        EXPECT_TRUE(p.active_fast());
+        EXPECT_EQ(r.status, ProcessStatus::Tail);
+        EXPECT_EQ(r.tail_samples, note_tail_samples(*p.params(), static_cast<float>(RATE)));
+        EXPECT_GE(r.tail_samples, 53u * 48u) << "at least the default release of 53 ms";
+    }
+}
+
 TEST_F(ProcessorTest, ModeSwitchEndsTheNoteThenTheNewTrackerTakesOver) {
     run_mono(p, sine(8 * HOP, 440, RATE), 512);
     ASSERT_EQ(p.sounding_note(), 69);

@@ -13,7 +13,7 @@ namespace {
 
 // A block appends at most a pending note-off plus four events per completed hop; this covers
 // periods up to 32768 frames with room for the closing bend.
-constexpr std::size_t RESERVED_EVENTS = 1 + 4 * (32768 / dsp::HOP_SIZE + 1) + 1;
+constexpr std::size_t RESERVED_EVENTS = 1 + 4 * (32768 / dsp::MIN_HOP_SIZE + 1) + 1;
 
 } // namespace
 
