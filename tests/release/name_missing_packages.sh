@@ -94,7 +94,7 @@ named_by_errors() {
     return 1
 }
 
-declare -A found all
+declare -A found=() all=()
 add() { # SET PACKAGE WHY
     local -n set=$1
     case ", ${set[$2]:-}, " in *", $3, "*) ;; *) set[$2]+="${set[$2]:+, }$3" ;; esac
