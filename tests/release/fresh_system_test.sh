@@ -48,6 +48,7 @@ fail() { echo "FAIL: $1"; failures+=("$1"); }
 export GIT_AUTHOR_NAME=fresh-system GIT_AUTHOR_EMAIL=fresh-system@localhost
 export GIT_COMMITTER_NAME=fresh-system GIT_COMMITTER_EMAIL=fresh-system@localhost
 git_src() { git -c safe.directory="$src" -C "$src" "$@"; }
+git_src rev-parse --git-dir >/dev/null 2>&1 || { echo "$src is not a git checkout: skipped"; exit 77; }
 commit=${HUMMERLIN_FRESH_SYSTEM_COMMIT:-$(git_src stash create)}
 commit=$(git_src rev-parse --verify "${commit:-HEAD}^{commit}")
 presets=$(git_src show "$commit:scripts/test.sh" | sed -n -E 's/^cmake --preset ([a-z0-9_-]+).*/\1/p')
@@ -90,6 +91,7 @@ remove_root() {
     rm -rf --one-file-system -- "$root"
 }
 trap 'remove_root' EXIT
+trap 'exit 1' INT TERM HUP
 remove_root
 cp -a -- "$cache/$suite" "$root"
 cp -- /etc/resolv.conf "$root/etc/resolv.conf"
@@ -137,7 +139,7 @@ configure_failed() { # WHAT REFERENCE_NAME BUILD_DIR LOG
     local missing
     sed -n '/CMake Error/,$p' "$4" | head -n 30
     reference_ready
-    missing=$(report_packages failed "$2" "$3" "$4")
+    missing=$(report_packages failed "$2" "$3" "$4" || true)
     if [ -n "$missing" ]; then
         printf '  %s\n' "$missing"
         fail "$1: missing packages: $(cut -d: -f1 <<<"$missing" | paste -sd ' ' -)"
@@ -179,7 +181,7 @@ for preset in $presets; do
     if in_system "$clone" cmake --preset "$preset" >"$log" 2>&1; then
         step "cmake --preset $preset: configured"
         reference_ready
-        optional+=" $(report_packages passed "$preset" "build/$preset" "$log" | cut -d: -f1)"
+        optional+=" $(report_packages passed "$preset" "build/$preset" "$log" | cut -d: -f1 || true)"
     else
         step "cmake --preset $preset: failed"
         configure_failed "cmake --preset $preset" "$preset" "build/$preset" "$log"
@@ -201,6 +203,8 @@ if [ -n "${HUMMERLIN_FRESH_SYSTEM_FULL:-}" ]; then
     grep -E '\*\*\*(Skipped|Not Run)|\(Skipped\)' "$logs/test.log" | sort -u || true
 fi
 
+# The kept .deb files that the mirror no longer has go, so the cache does not grow for ever.
+in_system / apt-get -qq autoclean || true
 step "done"
 if [ ${#failures[@]} -gt 0 ]; then
     printf 'FAIL: %s\n' "${failures[@]}"

@@ -29,10 +29,12 @@ OPENGL_glx_LIBRARY:FILEPATH=OPENGL_glx_LIBRARY-NOTFOUND
 X11_X11_LIB:FILEPATH=X11_X11_LIB-NOTFOUND
 CMAKE_MAKE_PROGRAM:FILEPATH=/usr/bin/gmake
 EOF
+# The packages the other system lacks: this machine's installed ones, less these.
+lacking=(libopengl-dev libglx-dev libx11-dev wine64 libgtest-dev libgmock-dev nlohmann-json3-dev
+    libimgui-dev googletest make)
 dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
-    grep -vxE 'libopengl-dev|libglx-dev|libx11-dev|wine64|libgtest-dev|libgmock-dev|nlohmann-json3-dev|libimgui-dev|googletest|make' \
-        >"$work/installed"
-for p in libopengl-dev libglx-dev libx11-dev wine64 libgtest-dev libgmock-dev nlohmann-json3-dev libimgui-dev googletest make; do
+    grep -vxF -f <(printf '%s\n' "${lacking[@]}") >"$work/installed"
+for p in "${lacking[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
         { echo "$p is not installed here (scripts/install-deps.sh): skipped"; exit 77; }
 done
