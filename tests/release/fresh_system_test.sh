@@ -75,16 +75,15 @@ reference_job=$!
 
 # A pristine copy of the base, its apt caches bound to the kept ones. Nothing here starts
 # services, and dpkg skips the fsyncs a throw-away system does not need.
-unmount_all() {
-    local target
-    findmnt -rn -o TARGET | { grep -E "^$root(/|\$)" || true; } | sort -r |
-        while IFS= read -r target; do
-            umount "$target" 2>/dev/null || umount -l "$target"
-        done
+mounts_under_root() {
+    findmnt -rn -o TARGET | awk -v r="$root" '$0 == r || index($0, r "/") == 1' | sort -r
 }
 remove_root() {
-    unmount_all
-    if findmnt -rn -o TARGET | grep -qE "^$root(/|\$)"; then
+    local target
+    mounts_under_root | while IFS= read -r target; do
+        umount "$target" 2>/dev/null || umount -l "$target"
+    done
+    if [ -n "$(mounts_under_root)" ]; then
         echo "FAIL: something is still mounted under $root; not removing it"
         exit 1
     fi
