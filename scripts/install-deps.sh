@@ -9,11 +9,17 @@ BUILD_PACKAGES=(
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
     libimgui-dev libstb-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+    # libOpenGL.so: CMake's FindOpenGL makes the OpenGL::OpenGL target the editor links only
+    # when it is there (libGL.so alone is not enough).
+    libopengl-dev
     # hummerlin-live: the JACK client library (JACK2's; PipeWire's JACK layer serves it too).
     libjack-jackd2-dev
 )
 TEST_PACKAGES=(
     clang clang-format
+    # libFuzzer and clang's sanitizer runtimes (only recommended by clang-14, so a system that
+    # skips recommended packages would lack them).
+    libclang-rt-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri zlib1g-dev
     # A decimal-comma locale (generated below) for the tests of texts under a host's locale.
@@ -34,6 +40,9 @@ TEST_PACKAGES=(
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev wine64
+    # The real hosts whose plug-in scanners the tests run: Ardour 7 (VST3), and Qtractor (CLAP,
+    # listed above).
+    ardour
 )
 
 case "${1:-all}" in
