@@ -9,19 +9,26 @@ BUILD_PACKAGES=(
     nlohmann-json3-dev libsndfile1-dev
     juce-modules-source-data
     libimgui-dev libstb-dev libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+    # libOpenGL.so: CMake's FindOpenGL makes the OpenGL::OpenGL target the editor links only
+    # when it is there (libGL.so alone is not enough).
+    libopengl-dev
     # hummerlin-live: the JACK client library (JACK2's; PipeWire's JACK layer serves it too).
     libjack-jackd2-dev
 )
 TEST_PACKAGES=(
     clang clang-format
+    # libFuzzer and clang's sanitizer runtimes (only recommended by clang-14, so a system that
+    # skips recommended packages would lack them).
+    libclang-rt-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri zlib1g-dev
     # A decimal-comma locale (generated below) for the tests of texts under a host's locale.
     locales
     # The minimal Debian system the release test loads the plug-in in.
     debootstrap
-    # The transcription evaluation renders its melodies from the GM SoundFont.
-    fluidsynth fluid-soundfont-gm
+    # The transcription evaluation renders its melodies from the GM SoundFont, and its
+    # real-time section from two more, held out from tuning.
+    fluidsynth fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small
     # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
     jackd2
     # The module load and unload test checks with valgrind that nothing is left behind.
@@ -33,6 +40,9 @@ TEST_PACKAGES=(
     # The Windows build: MinGW-w64 (posix threads), dpkg-dev to unpack ImGui's source package,
     # and 64-bit Wine to run the tests.
     g++-mingw-w64-x86-64-posix dpkg-dev wine64
+    # The real hosts whose plug-in scanners the tests run: Ardour 7 (VST3), and Qtractor (CLAP,
+    # listed above).
+    ardour
 )
 
 case "${1:-all}" in

@@ -1,5 +1,5 @@
 #pragma once
-// What the whole engine is built around, declared once: the hop, the two ranges a tracker
+// What the whole engine is built around, declared once: the hops, the two ranges a tracker
 // runs in, and the detection settings with their defaults (which the parameter table offers
 // hosts as its own).
 
@@ -10,13 +10,15 @@ namespace hummerlin::dsp {
 
 /// Samples per analysis hop, whatever the sample rate.
 inline constexpr std::size_t HOP_SIZE = 512;
+/// The shortest hop any tracker uses ("Fast response"), for sizing event queues.
+inline constexpr std::size_t MIN_HOP_SIZE = 32;
 
 enum class TrackerMode { Melody, Bass };
 
-/// Milliseconds one hop lasts at `sample_rate`, in single precision (every setting given in
-/// milliseconds becomes hops through this).
-inline float hop_ms(float sample_rate) noexcept {
-    return static_cast<float>(HOP_SIZE) * 1000.0f / sample_rate;
+/// Milliseconds a hop of `hop` samples lasts at `sample_rate`, in single precision (every
+/// setting given in milliseconds becomes hops through this).
+inline float hop_ms(float sample_rate, std::size_t hop = HOP_SIZE) noexcept {
+    return static_cast<float>(hop) * 1000.0f / sample_rate;
 }
 
 /// The user's detection settings, as the note decisions read them.

@@ -19,10 +19,6 @@ constexpr std::uint32_t REARTICULATE_GAP = 2;
 constexpr float CANDIDATE_SPREAD = 1.0f; // semitones a new-note run may span
 constexpr float OCTAVE_GUARD_CONFIDENCE = 0.6f;
 
-TrackerNote note_off() {
-    return TrackerNote{TrackerNote::NOTE_OFF, 0, 0};
-}
-
 } // namespace
 
 float NoteTracker::median(const float* values, std::size_t n) noexcept {
@@ -70,7 +66,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
     const float gate_db = settings.gate_db;
     const float min_confidence = settings.min_confidence;
     const bool sounding = current_note_ >= 0;
-    const float required = sounding ? hold_confidence(min_confidence) : min_confidence;
+    const float required = required_confidence(sounding, min_confidence);
     const bool voiced = is_voiced(pitch, level_db, gate_db, confidence, required);
     // The window of both histories.
     const std::size_t n =
@@ -82,7 +78,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
         if (sounding) {
             ++unvoiced_hops_;
             if (unvoiced_hops_ >= settings.release_hops) {
-                out.push_back(note_off());
+                out.push_back(TrackerNote::off());
                 current_note_ = -1;
                 unvoiced_hops_ = 0;
             }
@@ -116,7 +112,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
     const float dist = std::fabs(pitch - current);
 
     if (dist <= REARTICULATE_DIST && gap >= REARTICULATE_GAP) {
-        out.push_back(note_off());
+        out.push_back(TrackerNote::off());
         start_note(pitch, level_db, gate_db, out);
         return;
     }
@@ -149,7 +145,7 @@ void NoteTracker::step(float level_db, const PitchEstimate& estimate, const Note
         candidates_.clear();
         return;
     }
-    out.push_back(note_off());
+    out.push_back(TrackerNote::off());
     start_note(m, level_db, gate_db, out);
 }
 

@@ -15,15 +15,18 @@
 
 namespace hummerlin::dsp {
 
+/// Confidence an estimate needs to count as voiced: `min_confidence` to start a note, less
+/// (down to a floor) to hold one that sounds, so a note rides through a breathy moment.
+inline float required_confidence(bool sounding, float min_confidence) noexcept {
+    constexpr float HOLD_CONFIDENCE_DROP = 0.2f;
+    constexpr float HOLD_CONFIDENCE_FLOOR = 0.15f;
+    return sounding ? std::max(min_confidence - HOLD_CONFIDENCE_DROP, HOLD_CONFIDENCE_FLOOR)
+                    : min_confidence;
+}
+
 /// Note-on velocity (30..122) of a note starting at `level_db` with the gate at `gate_db`:
 /// the level range from the gate up to -8 dB maps linearly onto 30..122, at least 6 dB wide.
 std::uint8_t velocity_for_level(float level_db, float gate_db) noexcept;
-
-/// The confidence that keeps a sounding note voiced: a little below the one that starts it,
-/// so a note is not cut by a passing dip in the estimate.
-inline float hold_confidence(float min_confidence) noexcept {
-    return std::max(min_confidence - 0.2f, 0.15f);
-}
 
 /// Whether a hop counts as voice: a pitch, above the gate, at least as sure as `required`.
 inline bool is_voiced(float pitch, float level_db, float gate_db, float confidence,

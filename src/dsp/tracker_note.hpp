@@ -16,6 +16,7 @@ struct TrackerNote {
     std::uint8_t velocity = 0; // 30..122 in a note-on; 0 in a note-off
 
     bool is_note_off() const { return (flags & NOTE_OFF) != 0; }
+    static constexpr TrackerNote off() { return TrackerNote{NOTE_OFF, 0, 0}; }
 };
 static_assert(sizeof(TrackerNote) == 3);
 

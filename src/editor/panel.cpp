@@ -177,16 +177,19 @@ void draw_mode_octave_row(const FontSet& fonts, const lib::ParameterSet& params,
 
 void draw_toggle_row(const FontSet& fonts, const lib::ParameterSet& params,
                      lib::ParameterGestures& gestures) {
+    struct Toggle {
+        ParamIndex param;
+        float width;
+    };
+    constexpr Toggle TOGGLES[] = {
+        {ParamIndex::Bend, 92.0f}, {ParamIndex::Thru, 140.0f}, {ParamIndex::Fast, 112.0f}};
     Row row(CHIP_HEIGHT);
-    const bool bend = params[ParamIndex::Bend].value_b();
-    row.next(CHIP_HEIGHT);
-    if (chip_button(fonts, name_of(ParamIndex::Bend), bend, 92.0f)) {
-        send(gestures, ParamIndex::Bend, bend ? 0.0f : 1.0f);
-    }
-    const bool thru = params[ParamIndex::Thru].value_b();
-    row.next(CHIP_HEIGHT);
-    if (chip_button(fonts, name_of(ParamIndex::Thru), thru, 140.0f)) {
-        send(gestures, ParamIndex::Thru, thru ? 0.0f : 1.0f);
+    for (const Toggle& t : TOGGLES) {
+        const bool on = params[t.param].value_b();
+        row.next(CHIP_HEIGHT);
+        if (chip_button(fonts, name_of(t.param), on, t.width)) {
+            send(gestures, t.param, on ? 0.0f : 1.0f);
+        }
     }
 }
 

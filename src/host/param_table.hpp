@@ -1,5 +1,5 @@
 #pragma once
-// How hosts address the nine parameters: numeric ids derived from the text ids, the step count
+// How hosts address the parameters: numeric ids derived from the text ids, the step count
 // that sets each face's value scale, and look-ups in both directions. Built once, constant.
 
 #include "lib/parameter_specs.hpp"

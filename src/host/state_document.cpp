@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -323,6 +324,13 @@ bool apply_state_document(lib::ParameterSet& params, std::string_view bytes,
                 found.limited.push_back(spec.id);
             }
             updates.push_back({static_cast<std::size_t>(index), plain});
+        }
+        // "fast" came after the others: a document without it was saved before the method
+        // existed, and loads with it at its default (off), whatever the instance had.
+        const auto fast = static_cast<std::size_t>(lib::ParamIndex::Fast);
+        if (std::none_of(updates.begin(), updates.end(),
+                         [&](const PlainUpdate& u) { return u.index == fast; })) {
+            updates.push_back({fast, lib::PARAM_SPECS[fast].default_value});
         }
         std::optional<lib::EditorSize> size;
         for (auto it = fields->begin(); it != fields->end(); ++it) {

@@ -1,5 +1,5 @@
 #pragma once
-// ParameterSet: the nine parameters' current values in lock-free atomic cells, plus the
+// ParameterSet: the ten parameters' current values in lock-free atomic cells, plus the
 // persisted editor state. Shared (std::shared_ptr) by the processor, the host layer and the
 // editor. Any thread may read or write any cell at any time; a plain value and its normalised
 // companion are separate cells, not one snapshot.

@@ -14,7 +14,18 @@ namespace hummerlin::lib {
 enum class ParamKind : std::uint8_t { Float, Integer, Toggle };
 
 /// Index of a parameter in the parameter map (the order hosts list them in).
-enum class ParamIndex : std::uint8_t { Gate, Split, Conf, Settle, Rel, Bass, Octave, Bend, Thru };
+enum class ParamIndex : std::uint8_t {
+    Gate,
+    Split,
+    Conf,
+    Settle,
+    Rel,
+    Bass,
+    Octave,
+    Bend,
+    Thru,
+    Fast
+};
 
 struct ParamSpec {
     std::string_view id;   // text id hosts and the state document address it by
@@ -40,6 +51,7 @@ inline constexpr auto PARAM_SPECS = std::to_array<ParamSpec>({
     {"octave", "Octave", ParamKind::Integer, -2.0f, 2.0f, 1.0f, 0.0f, ""},
     {"bend", "Pitch bend", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
     {"thru", "Pass audio through", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
+    {"fast", "Fast response", ParamKind::Toggle, 0.0f, 1.0f, 1.0f, 0.0f, ""},
 });
 
 inline constexpr std::size_t PARAM_COUNT = PARAM_SPECS.size();
@@ -55,7 +67,8 @@ static_assert(spec_of(ParamIndex::Gate).id == "gate" && spec_of(ParamIndex::Spli
               spec_of(ParamIndex::Settle).id == "settle" && spec_of(ParamIndex::Rel).id == "rel" &&
               spec_of(ParamIndex::Bass).id == "bass" &&
               spec_of(ParamIndex::Octave).id == "octave" &&
-              spec_of(ParamIndex::Bend).id == "bend" && spec_of(ParamIndex::Thru).id == "thru");
-static_assert(static_cast<std::size_t>(ParamIndex::Thru) + 1 == PARAM_COUNT);
+              spec_of(ParamIndex::Bend).id == "bend" && spec_of(ParamIndex::Thru).id == "thru" &&
+              spec_of(ParamIndex::Fast).id == "fast");
+static_assert(static_cast<std::size_t>(ParamIndex::Fast) + 1 == PARAM_COUNT);
 
 } // namespace hummerlin::lib

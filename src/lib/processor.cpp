@@ -27,9 +27,21 @@ float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept {
 }
 
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept {
-    const float ms_per_hop = dsp::hop_ms(dsp::decimated_rate(sample_rate));
-    return note_tail_samples(hops_from_ms(params[ParamIndex::Rel].value_f(), ms_per_hop, 20),
-                             dsp::decimation_stages(sample_rate));
+    const float release_ms = params[ParamIndex::Rel].value_f();
+    const float analysed_rate = dsp::decimated_rate(sample_rate);
+    const std::uint32_t stages = dsp::decimation_stages(sample_rate);
+    if (params[ParamIndex::Fast].value_b()) {
+        const TrackerMode mode =
+            params[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
+        const std::size_t hop = dsp::FastTracker::hop_size_for(mode, analysed_rate);
+        const float ms_per_hop = dsp::hop_ms(analysed_rate, hop);
+        const auto ceiling = static_cast<std::uint32_t>(20 * (dsp::HOP_SIZE / hop));
+        return fast_note_tail_samples(hops_from_ms(release_ms, ms_per_hop, ceiling), hop,
+                                      dsp::FastTracker::hearing_delay_for(mode, analysed_rate),
+                                      stages);
+    }
+    const float ms_per_hop = dsp::hop_ms(analysed_rate);
+    return note_tail_samples(hops_from_ms(release_ms, ms_per_hop, 20), stages);
 }
 
 namespace {
@@ -44,6 +56,23 @@ std::int32_t shifted_note(std::int64_t octave_times_12, std::uint8_t tracker_not
     return t >= 127 ? 127 : static_cast<std::int32_t>(t);
 }
 
+std::size_t hop_size(const dsp::PitchTracker&) noexcept {
+    return dsp::HOP_SIZE;
+}
+
+std::size_t hop_size(const dsp::FastTracker& tracker) noexcept {
+    return tracker.hop_size();
+}
+
+std::uint32_t tail_samples(const dsp::PitchTracker& tracker, std::uint32_t stages) noexcept {
+    return note_tail_samples(tracker.release_hops, stages);
+}
+
+std::uint32_t tail_samples(const dsp::FastTracker& tracker, std::uint32_t stages) noexcept {
+    return fast_note_tail_samples(tracker.release_hops, tracker.hop_size(), tracker.hearing_delay(),
+                                  stages);
+}
+
 } // namespace
 
 Processor::Processor()
@@ -54,12 +83,19 @@ const dsp::PitchTracker* Processor::tracker(TrackerMode mode) const noexcept {
     return slot ? &*slot : nullptr;
 }
 
+const dsp::FastTracker* Processor::fast_tracker(TrackerMode mode) const noexcept {
+    const auto& slot = mode == TrackerMode::Bass ? fast_bass_tracker_ : fast_melody_tracker_;
+    return slot ? &*slot : nullptr;
+}
+
 TrackerPair Processor::build_trackers(float sample_rate) {
     TrackerPair t;
     t.decimator.emplace(sample_rate);
     const float analysed_rate = t.decimator->output_rate();
     t.melody.emplace(TrackerMode::Melody, analysed_rate);
     t.bass.emplace(TrackerMode::Bass, analysed_rate);
+    t.fast_melody.emplace(TrackerMode::Melody, analysed_rate);
+    t.fast_bass.emplace(TrackerMode::Bass, analysed_rate);
     return t;
 }
 
@@ -71,8 +107,14 @@ void Processor::initialize(float sample_rate) {
 void Processor::initialize(TrackerPair& fresh) noexcept {
     melody_tracker_.swap(fresh.melody);
     bass_tracker_.swap(fresh.bass);
+    fast_melody_tracker_.swap(fresh.fast_melody);
+    fast_bass_tracker_.swap(fresh.fast_bass);
     decimator_.swap(fresh.decimator);
     active_mode_ = (*params_)[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
+    active_fast_ = (*params_)[ParamIndex::Fast].value_b();
+    if (active_fast_) {
+        hop_fill_ = 0; // the new rate may have shorter hops than the part gathered
+    }
     // The new trackers know nothing of a note that sounds now, so none of them would end it.
     pending_note_off_ = sounding_note_ >= 0;
 }
@@ -83,6 +125,12 @@ void Processor::reset() noexcept {
     }
     if (bass_tracker_) {
         bass_tracker_->reset();
+    }
+    if (fast_melody_tracker_) {
+        fast_melody_tracker_->reset();
+    }
+    if (fast_bass_tracker_) {
+        fast_bass_tracker_->reset();
     }
     if (decimator_) {
         decimator_->reset();
@@ -103,18 +151,27 @@ void Processor::end_all(std::uint32_t timing, EventQueue& out) {
     }
 }
 
-void Processor::switch_mode(TrackerMode mode, EventQueue& out) {
+void Processor::switch_method(TrackerMode mode, bool fast, EventQueue& out) {
     // The tracker left behind would never end its note, and the new one never started it.
     end_all(0, out);
     active_mode_ = mode;
-    auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
-    if (slot) {
-        slot->reset();
+    active_fast_ = fast;
+    hop_fill_ = 0; // the two methods gather hops of different sizes
+    const bool bass = mode == TrackerMode::Bass;
+    if (fast) {
+        auto& slot = bass ? fast_bass_tracker_ : fast_melody_tracker_;
+        if (slot) {
+            slot->reset();
+        }
+    } else {
+        auto& slot = bass ? bass_tracker_ : melody_tracker_;
+        if (slot) {
+            slot->reset();
+        }
     }
 }
 
-void Processor::move_octave(std::int32_t octave, bool bend, const dsp::PitchTracker& tracker,
-                            EventQueue& out) {
+void Processor::move_octave(std::int32_t octave, bool bend, float pitch, EventQueue& out) {
     active_octave_ = octave;
     if (sounding_note_ < 0) {
         return;
@@ -125,8 +182,8 @@ void Processor::move_octave(std::int32_t octave, bool bend, const dsp::PitchTrac
         return; // both shifts hit the same end of the key range
     }
     out.push(note_off(0, static_cast<std::uint8_t>(sounding_note_)));
-    if (bend && tracker.pitch > 0.0f) {
-        const float u = bend_value(tracker.pitch, octave, t);
+    if (bend && pitch > 0.0f) {
+        const float u = bend_value(pitch, octave, t);
         if (std::fabs(u - last_bend_) > BEND_EPSILON) {
             out.push(pitch_bend(0, u));
             last_bend_ = u;
@@ -146,28 +203,51 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
         end_all(0, out);
     }
 
-    // 2. Mode switch: the sounding note ends with the tracker that started it.
+    // 2. Range or method switch: the sounding note ends with the tracker that started it.
     const TrackerMode mode =
         p[ParamIndex::Bass].value_b() ? TrackerMode::Bass : TrackerMode::Melody;
-    if (mode != active_mode_) {
-        switch_mode(mode, out);
+    const bool fast = p[ParamIndex::Fast].value_b();
+    if (mode != active_mode_ || fast != active_fast_) {
+        switch_method(mode, fast, out);
     }
 
     // 3. Before the first initialize there is nothing to run.
-    auto& slot = mode == TrackerMode::Bass ? bass_tracker_ : melody_tracker_;
-    if (!slot || !decimator_) {
+    const bool bass = mode == TrackerMode::Bass;
+    if (!decimator_) {
         passed_audio_ = true;
         return {};
     }
-    dsp::PitchTracker& tracker = *slot;
-    dsp::HalfBandDecimator& decimator = *decimator_;
+    if (fast) {
+        auto& slot = bass ? fast_bass_tracker_ : fast_melody_tracker_;
+        if (slot) {
+            return run(*slot, block, out);
+        }
+    } else {
+        auto& slot = bass ? bass_tracker_ : melody_tracker_;
+        if (slot) {
+            return run(*slot, block, out);
+        }
+    }
+    passed_audio_ = true;
+    return {};
+}
+
+template <class Tracker>
+ProcessResult Processor::run(Tracker& tracker, const AudioBlock& block, EventQueue& out) noexcept {
+    const ParameterSet& p = *params_;
+    const TrackerMode mode = tracker.mode();
+    // Hop-count ceilings are set for the default method's hops; shorter hops get as many
+    // more, so both reach the same times.
+    const std::uint32_t per_hop = static_cast<std::uint32_t>(dsp::HOP_SIZE / hop_size(tracker));
 
     // 4. Settings, once per block.
     tracker.gate_db = p[ParamIndex::Gate].value_f();
     tracker.split_cents = p[ParamIndex::Split].value_f();
     tracker.min_confidence = p[ParamIndex::Conf].value_f();
-    tracker.settle_hops = hops_from_ms(p[ParamIndex::Settle].value_f(), tracker.ms_per_hop, 12);
-    tracker.release_hops = hops_from_ms(p[ParamIndex::Rel].value_f(), tracker.ms_per_hop, 20);
+    tracker.settle_hops =
+        hops_from_ms(p[ParamIndex::Settle].value_f(), tracker.ms_per_hop, 12 * per_hop);
+    tracker.release_hops =
+        hops_from_ms(p[ParamIndex::Rel].value_f(), tracker.ms_per_hop, 20 * per_hop);
     const bool thru = p[ParamIndex::Thru].value_b();
     passed_audio_ = thru;
     const bool bend = p[ParamIndex::Bend].value_b();
@@ -182,7 +262,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
         last_bend_ = BEND_CENTRE;
     }
     if (octave != active_octave_) {
-        move_octave(octave, bend, tracker, out);
+        move_octave(octave, bend, tracker.pitch, out);
     }
 
     const std::uint32_t n = block.num_samples;
@@ -191,6 +271,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
 
     // 5. Per sample: downmix, mute, decimate (above 50 kHz), gather hops. A hop completes at
     //    the host sample that completed its last analysed sample, and its events go there.
+    dsp::HalfBandDecimator& decimator = *decimator_;
     for (std::uint32_t i = 0; i < n; ++i) {
         float sum = 0.0f;
         for (std::uint32_t ch = 0; ch < c; ++ch) {
@@ -203,7 +284,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
         if (!decimator.push(sum / channel_count, hop_buffer_[hop_fill_])) {
             continue;
         }
-        if (++hop_fill_ < dsp::HOP_SIZE) {
+        if (++hop_fill_ < hop_size(tracker)) {
             continue;
         }
 
@@ -260,7 +341,7 @@ ProcessResult Processor::process(const AudioBlock& block, EventQueue& out) noexc
     if (sounding_note_ < 0 && !pending_note_off_) {
         return {};
     }
-    return {ProcessStatus::Tail, note_tail_samples(tracker.release_hops, decimator.stages())};
+    return {ProcessStatus::Tail, tail_samples(tracker, decimator.stages())};
 }
 
 } // namespace hummerlin::lib

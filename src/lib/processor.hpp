@@ -1,9 +1,11 @@
 #pragma once
-// Processor: one per plug-in instance. Owns the two pitch trackers, the decimator that feeds
-// them at rates above 50 kHz, the hop being gathered and the MIDI output state; shares the
-// ParameterSet and the MeterState. The host layer serialises initialize(), reset() and
-// process() with its own lock, so these fields need none.
+// Processor: one per plug-in instance. Owns the pitch trackers (the default method's and the
+// "Fast response" one's, per range), the decimator that feeds them at rates above 50 kHz, the
+// hop being gathered and the MIDI output state; shares the ParameterSet and the MeterState. The
+// host layer serialises initialize(), reset() and process() with its own lock, so these fields
+// need none.
 
+#include "dsp/fast_tracker.hpp"
 #include "dsp/half_band_decimator.hpp"
 #include "dsp/pitch_tracker.hpp"
 #include "lib/meter_state.hpp"
@@ -41,42 +43,57 @@ std::uint32_t hops_from_ms(float ms, float ms_per_hop, std::uint32_t ceiling) no
 /// 0..1.
 float bend_value(float pitch, std::int32_t octave, std::int32_t note) noexcept;
 
-/// Samples from the input falling silent to the last note-off a release of `release_hops`
-/// can send: the hop that still holds the last voiced sample, then the release window. A hop
-/// is HOP_SIZE analysed samples of 2^`stages` host samples each (`stages` halvings of the
-/// rate); a tail too long for 32 bits is the longest finite one.
 /// The most events one process() call over `block` samples appends, what each face reserves
-/// for its queue at activation: the block start's answers to a pending note-off, a mode
-/// switch, bend turned off and an octave change (4 at most: a note ends, or a bend is centred
-/// and the note moves with its bend), then at most four per hop it completes (a note-off with
-/// its bend centred, a bend and a note-on), and hops complete at most once per HOP_SIZE
-/// samples, one more for the hop the block carries in.
+/// for its queue at activation: the block start's answers to a pending note-off, a method or
+/// range switch, bend turned off and an octave change (4 at most: a note ends, or a bend is
+/// centred and the note moves with its bend), then at most four per hop it completes (a
+/// note-off with its bend centred, a bend and a note-on). Hops complete at most once per
+/// MIN_HOP_SIZE samples, one more for the hop the block carries in.
 constexpr std::size_t max_events(std::uint32_t block) noexcept {
-    return 4 + 4 * (std::size_t{block} / dsp::HOP_SIZE + 1);
+    return 4 + 4 * (std::size_t{block} / dsp::MIN_HOP_SIZE + 1);
 }
 
 /// What end_all() appends at most: the note-off and the centred bend.
 inline constexpr std::size_t END_ALL_EVENTS = 2;
 
-constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops,
-                                          std::uint32_t stages = 0) noexcept {
+/// Samples from the input falling silent to the last note-off a release of `release_hops`
+/// can send: the hop that still holds the last voiced sample, then the release window. A hop
+/// is HOP_SIZE analysed samples of 2^`stages` host samples each (`stages` halvings of the
+/// rate); a tail too long for 32 bits is the longest finite one.
+constexpr std::uint32_t tail_in_host_samples(std::uint64_t analysed,
+                                             std::uint32_t stages) noexcept {
     constexpr std::uint64_t LONGEST = 0xFFFFFFFEu; // all ones would mean "for ever"
-    const std::uint64_t analysed = (std::uint64_t{release_hops} + 1) * dsp::HOP_SIZE;
-    if (stages >= 32 || (analysed << stages) > LONGEST) {
+    if (stages >= 32 || analysed > LONGEST || (analysed << stages) > LONGEST) {
         return static_cast<std::uint32_t>(LONGEST);
     }
     return static_cast<std::uint32_t>(analysed << stages);
+}
+
+constexpr std::uint32_t note_tail_samples(std::uint32_t release_hops,
+                                          std::uint32_t stages = 0) noexcept {
+    return tail_in_host_samples((std::uint64_t{release_hops} + 1) * dsp::HOP_SIZE, stages);
+}
+
+/// The same for the fast method's hops of `hop_size` analysed samples, which also go on hearing
+/// a sound for `hearing_delay` analysed samples after it stopped.
+constexpr std::uint32_t fast_note_tail_samples(std::uint32_t release_hops, std::size_t hop_size,
+                                               std::size_t hearing_delay,
+                                               std::uint32_t stages = 0) noexcept {
+    return tail_in_host_samples(
+        (std::uint64_t{release_hops} + 1) * hop_size + std::uint64_t{hearing_delay}, stages);
 }
 
 /// The same for the settings in `params` at `sample_rate`: what hosts that put quiet plug-ins
 /// to sleep are told to keep processing for.
 std::uint32_t note_tail_samples(const ParameterSet& params, float sample_rate) noexcept;
 
-/// The two trackers of a Processor and the decimator that feeds them, built for one sample
-/// rate: the trackers run at the decimator's output rate.
+/// The trackers of a Processor and the decimator that feeds them, built for one sample rate:
+/// the trackers run at the decimator's output rate.
 struct TrackerPair {
     std::optional<dsp::PitchTracker> melody;
     std::optional<dsp::PitchTracker> bass;
+    std::optional<dsp::FastTracker> fast_melody;
+    std::optional<dsp::FastTracker> fast_bass;
     std::optional<dsp::HalfBandDecimator> decimator;
 };
 
@@ -97,7 +114,7 @@ class Processor {
 public:
     Processor();
 
-    /// Builds both trackers and the decimator for `sample_rate`: all the allocation an initialize
+    /// Builds the trackers and the decimator for `sample_rate`: all the allocation an initialize
     /// needs, so a caller can do it before taking the processor's lock.
     static TrackerPair build_trackers(float sample_rate);
 
@@ -128,6 +145,8 @@ public:
     std::int32_t sounding_note() const noexcept { return sounding_note_; }
     float last_bend() const noexcept { return last_bend_; }
     dsp::TrackerMode active_mode() const noexcept { return active_mode_; }
+    /// Whether the "Fast response" method is the one running.
+    bool active_fast() const noexcept { return active_fast_; }
     std::size_t hop_fill() const noexcept { return hop_fill_; }
     bool pending_note_off() const noexcept { return pending_note_off_; }
     /// Whether the last block's audio was left as it came in (pass-through on, or nothing to
@@ -139,16 +158,21 @@ public:
     std::uint32_t decimation_stages() const noexcept {
         return decimator_ ? decimator_->stages() : 0;
     }
+    const dsp::FastTracker* fast_tracker(dsp::TrackerMode mode) const noexcept;
 
 private:
     // Block-start answers to what hops cannot settle: settings changed while a note sounds.
-    void switch_mode(dsp::TrackerMode mode, EventQueue& out);
-    void move_octave(std::int32_t octave, bool bend, const dsp::PitchTracker& tracker,
-                     EventQueue& out);
+    void switch_method(dsp::TrackerMode mode, bool fast, EventQueue& out);
+    void move_octave(std::int32_t octave, bool bend, float pitch, EventQueue& out);
+    /// Steps 4 on of process() with the running method's tracker.
+    template <class Tracker>
+    ProcessResult run(Tracker& tracker, const AudioBlock& block, EventQueue& out) noexcept;
 
     dsp::TrackerNotes tracker_notes_;
     std::optional<dsp::PitchTracker> melody_tracker_;
     std::optional<dsp::PitchTracker> bass_tracker_;
+    std::optional<dsp::FastTracker> fast_melody_tracker_;
+    std::optional<dsp::FastTracker> fast_bass_tracker_;
     std::optional<dsp::HalfBandDecimator> decimator_;
     std::shared_ptr<ParameterSet> params_;
     std::shared_ptr<MeterState> meter_;
@@ -160,6 +184,7 @@ private:
     float sounding_velocity_ = 0.0f;
     float last_bend_ = BEND_CENTRE; // as the synth last heard it
     dsp::TrackerMode active_mode_ = dsp::TrackerMode::Melody;
+    bool active_fast_ = false;
     std::int32_t active_octave_ = 0; // the shift sounding_note_ was sent with
     bool pending_note_off_ = false;
     bool passed_audio_ = true;

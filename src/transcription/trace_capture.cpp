@@ -38,7 +38,7 @@ TakeTrace TraceCapture::finish(double sample_rate, std::uint64_t total_frames) {
         trace.frame_size = trace.hop_size * 4; // no hop was analysed: nothing reads it
     }
     trace.gate_db = p[lib::ParamIndex::Gate].value_f();
-    trace.hold_confidence = dsp::hold_confidence(p[lib::ParamIndex::Conf].value_f());
+    trace.hold_confidence = dsp::required_confidence(true, p[lib::ParamIndex::Conf].value_f());
     trace.pitch_shift = 12.0f * static_cast<float>(p[lib::ParamIndex::Octave].value_i());
     trace.total_frames = total_frames;
     return trace;

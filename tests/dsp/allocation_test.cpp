@@ -1,6 +1,7 @@
 // process_hop and reset must not allocate: global operator new/delete are replaced with
 // counting versions for this executable only.
 
+#include "dsp/fast_tracker.hpp"
 #include "dsp/pitch_tracker.hpp"
 #include "test_signals.hpp"
 
@@ -67,6 +68,36 @@ TEST(PitchTrackerAllocation, ProcessHopAndResetAllocateNothing) {
             tracker.settle_hops = 2 + static_cast<std::size_t>(h % 14); // up to the limit of 15
         }
         EXPECT_EQ(allocations.load(), before);
+    }
+}
+
+TEST(FastTrackerAllocation, ProcessHopAndResetAllocateNothing) {
+    for (TrackerMode mode : {TrackerMode::Melody, TrackerMode::Bass}) {
+        for (const float rate : {16000.0f, 44100.0f, 48000.0f}) {
+            FastTracker tracker(mode, rate);
+            std::mt19937 rng(1);
+            std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+            test::Tone tone{rate, 110.0, 0.5};
+            std::vector<float> hop(tracker.hop_size());
+            TrackerNotes notes;
+
+            const std::size_t before = allocations.load();
+            for (int h = 0; h < 2000; ++h) {
+                const int part = (h / 60) % 4; // a low tone, silence, noise, a high tone
+                tone.frequency = part == 3 ? 1500.0 : 70.0;
+                for (float& s : hop) {
+                    const float v = tone.next();
+                    s = part == 1 ? 0.0f : part == 2 ? noise(rng) : v;
+                }
+                notes.clear();
+                tracker.process_hop(hop.data(), notes);
+                if (h % 397 == 396) {
+                    tracker.reset();
+                }
+                tracker.settle_hops = 2 + static_cast<std::size_t>(h % 40);
+            }
+            EXPECT_EQ(allocations.load(), before);
+        }
     }
 }
 

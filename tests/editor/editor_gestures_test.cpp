@@ -39,6 +39,8 @@ TEST(ChipGestures, EachClickSendsOneGestureOrNone) {
         {"chip:Pitch bend", ParamIndex::Bend, 1.0f, ParamIndex::Bend, 0.0f},
         {"chip:Pass audio through", ParamIndex::Thru, 0.0f, ParamIndex::Thru, 1.0f},
         {"chip:Pass audio through", ParamIndex::Thru, 1.0f, ParamIndex::Thru, 0.0f},
+        {"chip:Fast response", ParamIndex::Fast, 0.0f, ParamIndex::Fast, 1.0f},
+        {"chip:Fast response", ParamIndex::Fast, 1.0f, ParamIndex::Fast, 0.0f},
     };
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " preset " + std::to_string(c.preset_normalized));

@@ -77,9 +77,15 @@ TEST(Layout, ChipSizesAndRowOrder) {
     EXPECT_FLOAT_EQ(editor.item("chip:0").min.x - editor.item("chip:-1").max.x, 8.0f);
     const ProbedItem bend = editor.item("chip:Pitch bend");
     const ProbedItem thru = editor.item("chip:Pass audio through");
+    const ProbedItem fast = editor.item("chip:Fast response");
     EXPECT_FLOAT_EQ(width(bend), 92.0f);
     EXPECT_FLOAT_EQ(width(thru), 140.0f);
+    EXPECT_FLOAT_EQ(width(fast), 112.0f);
     EXPECT_GT(bend.min.y, editor.item("chip:Melody").max.y);
+    // One row, left to right, inside the card at the default width.
+    EXPECT_FLOAT_EQ(fast.min.y, bend.min.y);
+    EXPECT_FLOAT_EQ(fast.min.x - thru.max.x, 8.0f);
+    EXPECT_LT(fast.max.x, 460.0f);
 }
 
 TEST(Layout, NarrowRowKeepsTheSliderAtSixtyPixels) {

@@ -346,11 +346,11 @@ TEST_F(WindowTest, KeysReachTheEditorOnlyOnceClickedAndTheRestGoOnToTheHost) {
     a.tick();
     EXPECT_TRUE(keys_at_host().empty());
     ASSERT_EQ(a.gestures.calls.size(), 3u);
-    EXPECT_EQ(a.gestures.calls[1].param, ParamIndex::Thru);
+    EXPECT_EQ(a.gestures.calls[1].param, ParamIndex::Fast);
     EXPECT_FLOAT_EQ(a.gestures.calls[1].value, 1.0f);
 
     // The focus ring is drawn around the focused chip.
-    const ProbedItem thru = a.item("chip:Pass audio through");
+    const ProbedItem thru = a.item("chip:Fast response");
     const Snapshot p = snapshot(native(*a.window));
     const Rgb ring =
         p.at(static_cast<int>((thru.min.x + thru.max.x) / 2), static_cast<int>(thru.min.y) - 2);

@@ -119,17 +119,21 @@ TEST(Keyboard, TabOrderArrowStepsAndChipPresses) {
     EXPECT_TRUE(k.press(Key::Space));
     k.expect_one_gesture(ParamIndex::Thru, 1.0f);
     k.tabs(1);
+    EXPECT_TRUE(k.ring_around("chip:Fast response"));
+    EXPECT_TRUE(k.press(Key::Space));
+    k.expect_one_gesture(ParamIndex::Fast, 1.0f);
+    k.tabs(1);
     EXPECT_TRUE(k.ring_around("slider:Gate"));
     ASSERT_TRUE(k.press(Key::Tab, true)); // and back round to the last chip
-    EXPECT_TRUE(k.ring_around("chip:Pass audio through"));
+    EXPECT_TRUE(k.ring_around("chip:Fast response"));
 }
 
 TEST(Keyboard, ShiftTabFromNothingStartsAtTheLastControl) {
     Keys k;
     ASSERT_TRUE(k.press(Key::Tab, true));
-    EXPECT_TRUE(k.ring_around("chip:Pass audio through"));
+    EXPECT_TRUE(k.ring_around("chip:Fast response"));
     EXPECT_TRUE(k.press(Key::Space));
-    k.expect_one_gesture(ParamIndex::Thru, 1.0f);
+    k.expect_one_gesture(ParamIndex::Fast, 1.0f);
 }
 
 TEST(Keyboard, ASliderAtTheEndOfItsRangeSendsNothing) {

@@ -264,14 +264,14 @@ TEST_F(EditorHosting, KeyboardReachesTheHostAsGestures) {
     key(child, XK_Left);
     expect_one_gesture(gesture(), ParamIndex::Gate, 25.0 / 60.0);
 
-    // Shift+Tab wraps round to "Pass audio through": Space presses it on, Return off again; a
+    // Shift+Tab wraps round to "Fast response": Space presses it on, Return off again; a
     // letter is the host's.
     key(child, XK_Tab, true);
     key(child, XK_space);
-    expect_one_gesture(gesture(), ParamIndex::Thru, 1.0);
+    expect_one_gesture(gesture(), ParamIndex::Fast, 1.0);
     key(child, XK_Return);
     key(child, XK_a);
-    expect_one_gesture(gesture(), ParamIndex::Thru, 0.0);
+    expect_one_gesture(gesture(), ParamIndex::Fast, 0.0);
     at_host.clear();
     EXPECT_TRUE(keys_arrived(1));
     EXPECT_EQ(at_host, (std::vector<unsigned long>{XK_a}));

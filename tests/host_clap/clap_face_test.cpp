@@ -117,7 +117,7 @@ TEST_F(ClapFace, FullGestureQueueDropsNewEvents) {
     inst.flush(nullptr, out.list());
     EXPECT_EQ(out.size(), GestureQueue::CAPACITY);
     // Bad indexes and values from an editor never reach the queue.
-    inst.begin_edit(static_cast<ParamIndex>(9));
+    inst.begin_edit(static_cast<ParamIndex>(lib::PARAM_COUNT));
     inst.set_normalized(ParamIndex::Conf, std::nanf(""));
     EXPECT_EQ(host.flush_requests, static_cast<int>(GestureQueue::CAPACITY));
 }

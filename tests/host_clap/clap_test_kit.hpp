@@ -38,5 +38,6 @@ inline constexpr clap_id BASS = 3016415;
 inline constexpr clap_id OCTAVE = 1125333424;
 inline constexpr clap_id BEND = 3020089;
 inline constexpr clap_id THRU = 3559351;
+inline constexpr clap_id FAST = 3135580;
 
 } // namespace hummerlin::host::clap::test

@@ -42,6 +42,7 @@ TEST_F(ClapParams, InfoInMapOrder) {
         {OCTAVE, "Octave", 0x421, 4, 2},
         {BEND, "Pitch bend", 0x421, 1, 0},
         {THRU, "Pass audio through", 0x421, 1, 0},
+        {FAST, "Fast response", 0x421, 1, 0},
     };
     ASSERT_EQ(params.count(p), std::size(rows));
     for (std::uint32_t i = 0; i < std::size(rows); ++i) {
@@ -58,7 +59,7 @@ TEST_F(ClapParams, InfoInMapOrder) {
         EXPECT_NEAR(inst.value(rows[i].id), rows[i].default_value, 1e-6) << rows[i].name;
     }
     clap_param_info info{};
-    EXPECT_FALSE(params.get_info(p, 9, &info));
+    EXPECT_FALSE(params.get_info(p, 10, &info));
     EXPECT_FALSE(params.get_info(p, 0xFFFFFFFFu, &info));
     EXPECT_FALSE(params.get_info(p, 0, nullptr));
 }

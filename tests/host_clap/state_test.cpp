@@ -22,7 +22,7 @@ struct ClapState : ::testing::Test {
     }
     std::vector<double> values() {
         std::vector<double> v;
-        for (const clap_id id : {GATE, SPLIT, CONF, SETTLE, REL, BASS, OCTAVE, BEND, THRU}) {
+        for (const clap_id id : {GATE, SPLIT, CONF, SETTLE, REL, BASS, OCTAVE, BEND, THRU, FAST}) {
             v.push_back(inst.value(id));
         }
         return v;
@@ -42,6 +42,7 @@ TEST_F(ClapState, RoundTripByteForByteThroughTrickleStreams) {
     set(GATE, 0.0);
     set(OCTAVE, 4.0);
     set(THRU, 1.0);
+    set(FAST, 1.0);
     set(SETTLE, 0.5);
     OutStream out;
     out.max_chunk = 1; // one byte per write call
@@ -58,6 +59,15 @@ TEST_F(ClapState, RoundTripByteForByteThroughTrickleStreams) {
     EXPECT_EQ(other.value(GATE), 0.0);
     EXPECT_EQ(other.value(OCTAVE), 4.0);
     EXPECT_EQ(other.value(THRU), 1.0);
+    EXPECT_EQ(other.value(FAST), 1.0);
+}
+
+TEST_F(ClapState, AnEarlierDocumentLoadsWithFastResponseOff) {
+    set(FAST, 1.0);
+    ASSERT_TRUE(inst.activate());
+    ASSERT_TRUE(inst.load(framed(test_support::document_without_fast())));
+    EXPECT_EQ(inst.value(FAST), 0.0);
+    EXPECT_EQ(inst.value(OCTAVE), 3.0);
 }
 
 TEST_F(ClapState, LoadBeforeActivationAppliesAndActivationStillWorks) {

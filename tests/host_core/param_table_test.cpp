@@ -15,6 +15,7 @@ TEST(ParamTable, NumericIdsStepCountsAndLookups) {
         {"gate", 3165387, 0},      {"split", 109648666, 0}, {"conf", 3059492, 0},
         {"settle", 1241715019, 0}, {"rel", 112793, 0},      {"bass", 3016415, 1},
         {"octave", 1125333424, 4}, {"bend", 3020089, 1},    {"thru", 3559351, 1},
+        {"fast", 3135580, 1},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(lib::PARAM_SPECS[i].id, rows[i].id);

@@ -141,6 +141,18 @@ TEST(StateDocument, PartialDocumentLeavesOtherParametersAlone) {
     EXPECT_TRUE(params[ParamIndex::Thru].value_b());
 }
 
+// "fast" came last: a document without it was saved before it existed, so it loads with the
+// method off; one that has it keeps it.
+TEST(StateDocument, ADocumentWithoutFastResponseTurnsItOff) {
+    lib::ParameterSet params;
+    params[ParamIndex::Fast].set_normalized(1.0f);
+    ASSERT_TRUE(apply_state_document(params, R"({"params":{"gate":{"f32":-30.0}},"fields":{}})"));
+    EXPECT_FALSE(params[ParamIndex::Fast].value_b());
+    ASSERT_TRUE(apply_state_document(params, R"({"params":{"fast":{"bool":true}},"fields":{}})"));
+    EXPECT_TRUE(params[ParamIndex::Fast].value_b());
+    EXPECT_EQ(params[ParamIndex::Gate].value_f(), -30.0f);
+}
+
 TEST(StateDocument, SkippedMembersDoNotFailTheLoad) {
     struct Case {
         const char* name;

@@ -1,10 +1,15 @@
 #!/bin/sh
-# Scans the bundle with Ardour's VST3 scanner when it is installed (skipped otherwise) and
-# checks what it saw. The scanner exits 0 even when loading fails, so its output is read.
+# Scans the bundle with Ardour's VST3 scanner and checks what it saw. The scanner exits 0 even
+# when loading fails, so its output is read. Without Ardour the test is skipped (exit 77), but
+# fails in CI (CI set), where scripts/install-deps.sh has installed it.
 set -u
 bundle="$1"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
-[ -x "$scanner" ] || { echo "ardour7 not installed: skipped"; exit 77; }
+if [ ! -x "$scanner" ]; then
+    echo "ardour7 not installed (scripts/install-deps.sh installs ardour)"
+    [ -z "${CI:-}" ] || exit 1
+    exit 77
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -33,9 +33,10 @@ TEST(Vst3Params, InfoTable) {
         {1125333424, "Octave", "", 4, 0.5},
         {3020089, "Pitch bend", "", 1, 0.0},
         {3559351, "Pass audio through", "", 1, 0.0},
+        {3135580, "Fast response", "", 1, 0.0},
     };
-    ASSERT_EQ(p.controller->getParameterCount(), 9);
-    for (int32 i = 0; i < 9; ++i) {
+    ASSERT_EQ(p.controller->getParameterCount(), 10);
+    for (int32 i = 0; i < 10; ++i) {
         Vst::ParameterInfo info{};
         ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
         const Row& r = rows[i];
@@ -50,7 +51,7 @@ TEST(Vst3Params, InfoTable) {
         EXPECT_NEAR(p.controller->getParamNormalized(r.id), r.default_normalized, 1e-6);
     }
     Vst::ParameterInfo info{};
-    EXPECT_EQ(p.controller->getParameterInfo(9, info), kInvalidArgument);
+    EXPECT_EQ(p.controller->getParameterInfo(10, info), kInvalidArgument);
     EXPECT_EQ(p.controller->getParameterInfo(-1, info), kInvalidArgument);
 }
 

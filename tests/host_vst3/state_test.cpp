@@ -47,6 +47,22 @@ TEST(Vst3State, RoundTripAndLoadFromTheStreamsPosition) {
     EXPECT_EQ(save(b), doc);
 }
 
+TEST(Vst3State, FastResponseIsSavedAndAnEarlierDocumentLoadsWithItOff) {
+    Plugin a;
+    ASSERT_EQ(a.controller->setParamNormalized(FAST_ID, 1.0), kResultOk);
+    const std::string doc = save(a);
+    EXPECT_NE(doc.find(R"("fast":{"bool":true})"), std::string::npos) << doc;
+    Plugin b;
+    MemoryStream s(doc);
+    ASSERT_EQ(b.component->setState(&s), kResultOk);
+    EXPECT_DOUBLE_EQ(b.controller->getParamNormalized(FAST_ID), 1.0);
+
+    MemoryStream earlier(test_support::document_without_fast());
+    ASSERT_EQ(b.component->setState(&earlier), kResultOk);
+    EXPECT_DOUBLE_EQ(b.controller->getParamNormalized(FAST_ID), 0.0);
+    EXPECT_DOUBLE_EQ(b.controller->getParamNormalized(OCTAVE_ID), 0.75);
+}
+
 TEST(Vst3State, BadStreamsChangeNothing) {
     struct Case {
         const char* name;

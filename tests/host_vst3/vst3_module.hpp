@@ -61,6 +61,7 @@ std::u16string utf16(std::string_view ascii_text);
 /// Normalised value of a parameter, by numeric id.
 inline constexpr Vst::ParamID GATE_ID = 3165387;
 inline constexpr Vst::ParamID OCTAVE_ID = 1125333424;
+inline constexpr Vst::ParamID FAST_ID = 3135580;
 inline constexpr Vst::ParamID THRU_ID = 3559351;
 inline constexpr Vst::ParamID BASS_ID = 3016415;
 

@@ -8,7 +8,7 @@ namespace {
 TEST(ParameterSet, StartsAtDefaultsInMapOrder) {
     ParameterSet set;
     const char* order[] = {"gate", "split",  "conf", "settle", "rel",
-                           "bass", "octave", "bend", "thru"};
+                           "bass", "octave", "bend", "thru",   "fast"};
     for (std::size_t i = 0; i < ParameterSet::size(); ++i) {
         EXPECT_EQ(set.at(i).spec().id, order[i]);
         EXPECT_EQ(ParameterSet::index_of(order[i]), static_cast<int>(i));

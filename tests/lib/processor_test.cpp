@@ -402,6 +402,24 @@ TEST_F(ProcessorTest, StatusIsATailWhileANoteIsOwed) {
     EXPECT_EQ(p.process({first, 1, 0}, q).status, ProcessStatus::Normal); // the note-off is out
 }
 
+// With "Fast response" the tail the status gives is the one the host is told for the same
+// settings, in either range: the fast method's shorter hops and the stretch it still hears.
+TEST_F(ProcessorTest, FastResponseStatusTailMatchesTheToldTail) {
+    param(ParamIndex::Fast).set_plain(1.0);
+    for (const double bass : {0.0, 1.0}) {
+        param(ParamIndex::Bass).set_plain(bass);
+        std::vector<float> buf = sine(16 * HOP, bass > 0.0 ? 110.0 : 440.0, RATE);
+        float* ch[] = {buf.data()};
+        EventQueue q(64);
+        const ProcessResult r = p.process({ch, 1, 16 * HOP}, q);
+        ASSERT_GE(p.sounding_note(), 0) << "bass " << bass;
+        EXPECT_TRUE(p.active_fast());
+        EXPECT_EQ(r.status, ProcessStatus::Tail);
+        EXPECT_EQ(r.tail_samples, note_tail_samples(*p.params(), static_cast<float>(RATE)));
+        EXPECT_GE(r.tail_samples, 53u * 48u) << "at least the default release of 53 ms";
+    }
+}
+
 TEST_F(ProcessorTest, ModeSwitchEndsTheNoteThenTheNewTrackerTakesOver) {
     run_mono(p, sine(8 * HOP, 440, RATE), 512);
     ASSERT_EQ(p.sounding_note(), 69);
@@ -446,7 +464,8 @@ namespace {
 
 // Whatever a block brings (notes that start, change and end under bend; the octave, the range
 // and bend switched under a sounding note; a reset), it appends no more than max_events of its
-// size, the room each face reserves at activation; end_all then closes what sounds.
+// size, the room each face reserves at activation, with either method; end_all then closes
+// what sounds.
 TEST(ProcessorEvents, NoBlockAppendsMoreThanMaxEventsAndEndAllClosesWhatSounds) {
     // Steps of a fifth every 120 ms with short gaps, so notes start, change and end often.
     std::vector<float> audio;
@@ -456,55 +475,58 @@ TEST(ProcessorEvents, NoBlockAppendsMoreThanMaxEventsAndEndAllClosesWhatSounds) 
         audio.insert(audio.end(), tone.begin(), tone.end());
         audio.resize(audio.size() + ((k % 3) == 0 ? 2400 : 0), 0.0f);
     }
-    for (const std::uint32_t block : {1u, 37u, 512u, 513u, 1500u, 4096u}) {
-        SCOPED_TRACE(block);
-        Processor p;
-        ParameterSet& params = *p.params();
-        params[ParamIndex::Bend].set_normalized(1.0f);
-        p.initialize(static_cast<float>(RATE));
-        p.reset();
-        EventQueue q(max_events(block));
-        std::size_t most = 0;
-        std::size_t last_step = 0;
-        for (std::size_t start = 0; start + block <= audio.size(); start += block) {
-            // Every 40 ms or so a block start owes answers, at counts that meet one another.
-            const std::size_t step = start / 2048;
-            if (step != last_step) {
-                last_step = step;
-                if (step % 5 == 4) {
-                    params[ParamIndex::Octave].set_normalized(step % 10 == 4 ? 0.75f : 0.5f);
+    for (const bool fast : {false, true}) {
+        for (const std::uint32_t block : {1u, 37u, 512u, 513u, 1500u, 4096u}) {
+            SCOPED_TRACE(testing::Message() << "block " << block << (fast ? ", fast" : ""));
+            Processor p;
+            ParameterSet& params = *p.params();
+            params[ParamIndex::Bend].set_normalized(1.0f);
+            params[ParamIndex::Fast].set_normalized(fast ? 1.0f : 0.0f);
+            p.initialize(static_cast<float>(RATE));
+            p.reset();
+            EventQueue q(max_events(block));
+            std::size_t most = 0;
+            std::size_t last_step = 0;
+            for (std::size_t start = 0; start + block <= audio.size(); start += block) {
+                // Every 40 ms or so a block start owes answers, at counts that meet one another.
+                const std::size_t step = start / 2048;
+                if (step != last_step) {
+                    last_step = step;
+                    if (step % 5 == 4) {
+                        params[ParamIndex::Octave].set_normalized(step % 10 == 4 ? 0.75f : 0.5f);
+                    }
+                    if (step % 7 == 6) {
+                        params[ParamIndex::Bend].set_normalized(step % 14 == 6 ? 0.0f : 1.0f);
+                    }
+                    if (step % 11 == 10) {
+                        params[ParamIndex::Bass].set_normalized(step % 22 == 10 ? 1.0f : 0.0f);
+                    }
+                    if (step % 13 == 12) {
+                        p.reset();
+                    }
                 }
-                if (step % 7 == 6) {
-                    params[ParamIndex::Bend].set_normalized(step % 14 == 6 ? 0.0f : 1.0f);
-                }
-                if (step % 11 == 10) {
-                    params[ParamIndex::Bass].set_normalized(step % 22 == 10 ? 1.0f : 0.0f);
-                }
-                if (step % 13 == 12) {
-                    p.reset();
-                }
+                std::vector<float> part(audio.begin() + static_cast<std::ptrdiff_t>(start),
+                                        audio.begin() + static_cast<std::ptrdiff_t>(start + block));
+                float* ch[] = {part.data()};
+                q.clear();
+                p.process({ch, 1, block}, q);
+                most = std::max(most, q.size());
+                ASSERT_LE(q.size(), max_events(block)) << "at sample " << start;
             }
-            std::vector<float> part(audio.begin() + static_cast<std::ptrdiff_t>(start),
-                                    audio.begin() + static_cast<std::ptrdiff_t>(start + block));
-            float* ch[] = {part.data()};
+            EXPECT_GE(most, block >= 512 ? 3u : 1u); // the blocks did carry events
+            params[ParamIndex::Bend].set_normalized(1.0f);
             q.clear();
-            p.process({ch, 1, block}, q);
-            most = std::max(most, q.size());
-            ASSERT_LE(q.size(), max_events(block)) << "at sample " << start;
+            p.end_all(7, q);
+            EXPECT_LE(q.size(), END_ALL_EVENTS);
+            for (const MidiOutEvent& e : q) {
+                EXPECT_EQ(e.timing, 7u);
+            }
+            EXPECT_EQ(p.sounding_note(), -1);
+            EXPECT_EQ(p.last_bend(), BEND_CENTRE);
+            q.clear();
+            p.end_all(0, q);
+            EXPECT_TRUE(q.empty()) << "nothing is ended twice";
         }
-        EXPECT_GE(most, block >= 512 ? 3u : 1u); // the blocks did carry events
-        params[ParamIndex::Bend].set_normalized(1.0f);
-        q.clear();
-        p.end_all(7, q);
-        EXPECT_LE(q.size(), END_ALL_EVENTS);
-        for (const MidiOutEvent& e : q) {
-            EXPECT_EQ(e.timing, 7u);
-        }
-        EXPECT_EQ(p.sounding_note(), -1);
-        EXPECT_EQ(p.last_bend(), BEND_CENTRE);
-        q.clear();
-        p.end_all(0, q);
-        EXPECT_TRUE(q.empty()) << "nothing is ended twice";
     }
 }
 

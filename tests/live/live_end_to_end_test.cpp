@@ -1,8 +1,9 @@
 // hummerlin-live on a real JACK2 server: a player sends a clip into its input, a recorder
 // keeps the MIDI it sends, and the notes must be the renderer's for the same file and block
-// size, note for note, at 48 kHz and at 96 kHz (where the engine decimates what it hears). The
-// engine is re-initialised by two buffer-size changes just before the clip starts, so the clip
-// meets it as the renderer's fresh engine meets the file.
+// size, note for note, at 48 kHz and at 96 kHz (where the engine decimates what it hears), with
+// either method ("fast" off and on). The engine is re-initialised by two buffer-size changes
+// just before the clip starts, so the clip meets it as the renderer's fresh engine meets the
+// file.
 #include "live_session.hpp"
 
 #include <jack/jack.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ostream>
 
 namespace hummerlin::tests::live {
 namespace {
@@ -17,19 +19,30 @@ namespace {
 using tools::testing::ClipNote;
 using tools::testing::TempDir;
 
-class LiveEndToEnd : public ::testing::TestWithParam<int> {};
+struct LiveRun {
+    int rate;
+    bool fast; // "Fast response"
+    friend void PrintTo(const LiveRun& r, std::ostream* os) {
+        *os << r.rate << " Hz, " << (r.fast ? "Fast response" : "default method");
+    }
+};
+
+class LiveEndToEnd : public ::testing::TestWithParam<LiveRun> {};
 
 TEST_P(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
-    const int rate = GetParam();
+    const int rate = GetParam().rate;
     const auto hz = static_cast<double>(rate);
+    const bool fast = GetParam().fast;
+    const std::vector<std::string> settings = {"--set", fast ? "fast=on" : "fast=off"};
     TempDir dir;
     const std::string clip = dir.file("melody.wav");
     const std::vector<ClipNote> melody = {
         {60, 0.30, 0.50}, {64, 1.00, 0.40}, {67, 1.60, 0.60}, {62, 2.45, 0.35}, {57, 3.05, 0.50}};
     tools::testing::write_clip(clip, rate, 1, melody, 4.2);
     const std::string csv = dir.file("expected.csv");
-    const auto rendered =
-        tools::testing::run_renderer({clip, "--notes", csv, "--block", "256", "--quiet"}, dir);
+    std::vector<std::string> render_args = {clip, "--notes", csv, "--block", "256", "--quiet"};
+    render_args.insert(render_args.end(), settings.begin(), settings.end());
+    const auto rendered = tools::testing::run_renderer(render_args, dir);
     ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
     const auto expected = tools::testing::read_notes_csv(csv);
     ASSERT_EQ(expected.size(), melody.size()) << "the clip is meant to give one note per tone";
@@ -41,7 +54,7 @@ TEST_P(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
     std::string err;
     bool clean = false;
     for (int attempt = 0; attempt < 4 && !clean; ++attempt) {
-        LiveSession s(dir, {}, false, rate);
+        LiveSession s(dir, settings, false, rate);
         ASSERT_TRUE(s.program);
         ASSERT_TRUE(s.wait_connected()) << s.program->err();
         s.player->load(clip_samples(clip), false);
@@ -92,14 +105,18 @@ TEST_P(LiveEndToEnd, NotesEqualTheRenderersForTheSameFileAndBlockSize) {
         each += text;
     }
     std::printf("[ LATENCY  ] tone start at the input port to note-on at the output port, "
-                "%d Hz / 256 frames: %s ms (mean %.2f ms)\n",
-                rate, each.c_str(), sum_ms / static_cast<double>(notes.size()));
+                "%d Hz / 256 frames, %s: %s ms (mean %.2f ms)\n",
+                rate, fast ? "Fast response" : "default method", each.c_str(),
+                sum_ms / static_cast<double>(notes.size()));
     RecordProperty("latency_ms", std::to_string(sum_ms / static_cast<double>(notes.size())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, LiveEndToEnd, ::testing::Values(48000, 96000),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                             return std::to_string(p.param) + "Hz";
+INSTANTIATE_TEST_SUITE_P(Runs, LiveEndToEnd,
+                         ::testing::Values(LiveRun{48000, false}, LiveRun{96000, false},
+                                           LiveRun{48000, true}, LiveRun{96000, true}),
+                         [](const ::testing::TestParamInfo<LiveRun>& p) {
+                             return std::to_string(p.param.rate) + "Hz" +
+                                    (p.param.fast ? "FastResponse" : "Default");
                          });
 
 } // namespace

@@ -63,12 +63,16 @@ TEST(SleepingHost, EveryNoteOffComesBeforeTheSleep) {
                         if (rule.strict && !clap) {
                             continue; // only CLAP has a status to sleep on
                         }
+                        // Either method, by turns: "Fast response" counts its release in
+                        // shorter hops.
+                        const double fast = (block == 512u) == (release == 0.2) ? 1.0 : 0.0;
                         SCOPED_TRACE(std::string(face->name()) + ", " + rule.name + ", " +
                                      std::to_string(rate) + " Hz, release " +
                                      std::to_string(release) + ", blocks of " +
-                                     std::to_string(block));
+                                     std::to_string(block) + ", fast " + std::to_string(fast));
                         ASSERT_TRUE(face->activate(rate, DRIVER_MAX_BLOCK));
                         face->automate(ParamIndex::Rel, release);
+                        face->automate(ParamIndex::Fast, fast);
                         face->automate(ParamIndex::Bend, 1.0);
                         // Tones of odd lengths, so the silence starts anywhere in a hop.
                         std::vector<float> signal;
@@ -115,6 +119,27 @@ TEST(SleepingHost, ALongerReleaseIsToldToTheHost) {
     ASSERT_TRUE(run_until_asleep(*face, {}, 256, false, ledger));
     EXPECT_EQ(ledger.sounding(), -1);
     EXPECT_EQ(ledger.note_ons(), ledger.note_offs());
+}
+
+// "Fast response" switched on while a note sounds: the note ends with the switch, the new
+// method's tail is what the host is told, and nothing hangs through the sleep.
+TEST(SleepingHost, SwitchingToFastResponseMidNoteLeavesNothingHanging) {
+    for (auto& face : both_faces()) {
+        SCOPED_TRACE(face->name());
+        ASSERT_TRUE(face->activate(48000.0, DRIVER_MAX_BLOCK));
+        face->automate(ParamIndex::Rel, 1.0);
+        auto tone = sung_tone(24000, 262.0, 48000.0);
+        StreamLedger ledger;
+        ledger.block(face->process(tone.data(), 8000, false), 8000, 0);
+        ASSERT_GE(ledger.sounding(), 0);
+        face->automate(ParamIndex::Fast, 1.0);
+        const std::vector<float> rest(tone.begin() + 8000, tone.end());
+        ASSERT_TRUE(run_until_asleep(*face, rest, 256, false, ledger));
+        EXPECT_GE(ledger.note_ons(), 2) << "the fast method starts the note again";
+        EXPECT_EQ(ledger.sounding(), -1);
+        EXPECT_EQ(ledger.note_ons(), ledger.note_offs());
+        EXPECT_TRUE(ledger.faults().empty()) << ledger.faults().front();
+    }
 }
 
 // VST3 output silence flags tell the truth: all silent with pass-through off, and with it on

@@ -1,8 +1,8 @@
 // Real-time safety through both faces: minutes of simulated audio (a hummed melody, so notes
-// and bends flow) with host automation, pitch bend on, octave and mode switches, pass-through
-// toggles, changing block sizes and resets, and (CLAP) the host's notes for the note input
-// passed through, bursts that overflow the thru queue among them. Every call a host may make on
-// its audio thread is under the audio thread's counter: blocks of audio, 0-sample blocks and
+// and bends flow) with host automation, pitch bend on, octave, mode and method switches,
+// pass-through toggles, changing block sizes and resets, and (CLAP) the host's notes for the note
+// input passed through, bursts that overflow the thru queue among them. Every call a host may make
+// on its audio thread is under the audio thread's counter: blocks of audio, 0-sample blocks and
 // flushes carrying automation, resets, stopping and starting processing, and the tail query.
 // The only lock allowed is the processor's own spin lock, which is no pthread call, so both
 // counts must stay at zero.
@@ -58,11 +58,16 @@ struct Automation {
     double value;
 };
 
-/// Every ~0.25 s a parameter moves; every ~2 s the mode flips; bend stays on.
+/// Every ~0.25 s a parameter moves; every ~2 s the mode flips, and every ~3 s the method
+/// ("Fast response"), so all four trackers run; bend stays on.
 bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
     if (block % 20 == 0) {
         out = {static_cast<std::size_t>(ParamIndex::Bass), (block / 200) % 2 ? 1.0 : 0.0};
         return block % 200 == 0;
+    }
+    if (block % 20 == 10) {
+        out = {static_cast<std::size_t>(ParamIndex::Fast), (block / 300) % 2 ? 1.0 : 0.0};
+        return block % 300 == 10;
     }
     if (block % 5 != 0) {
         return false;
@@ -70,7 +75,8 @@ bool automation_for(std::uint64_t block, HumSource& rng, Automation& out) {
     const std::size_t slot = rng.next_random() % lib::PARAM_COUNT;
     if (slot == static_cast<std::size_t>(ParamIndex::Bend)) {
         out = {slot, 1.0};
-    } else if (slot == static_cast<std::size_t>(ParamIndex::Bass)) {
+    } else if (slot == static_cast<std::size_t>(ParamIndex::Bass) ||
+               slot == static_cast<std::size_t>(ParamIndex::Fast)) {
         return false;
     } else {
         out = {slot, (rng.next_random() % 1001) / 1000.0};
@@ -140,7 +146,8 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     HumSource rng(1.0, GetParam().schedule_seed);
     ThruTraffic thru(GetParam().schedule_seed, 700);
     ThruLedger passed;
-    std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0;
+    std::uint64_t samples = 0, blocks = 0, notes = 0, bends = 0, fast_notes = 0;
+    bool fast = false;
     const auto total = static_cast<std::uint64_t>(seconds * rate);
 
     std::uint64_t zero_blocks = 0, flushes = 0;
@@ -151,6 +158,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
                 continue;
             }
             notes += e.kind == HostEventKind::NoteOn || e.kind == HostEventKind::NoteOff;
+            fast_notes += fast && e.kind == HostEventKind::NoteOn;
             bends += e.kind == HostEventKind::Bend;
         }
     };
@@ -159,7 +167,11 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     const auto automate_any = [&] {
         const std::size_t slot = rng.next_random() % lib::PARAM_COUNT;
         const bool bend = slot == static_cast<std::size_t>(ParamIndex::Bend);
-        face->automate(static_cast<ParamIndex>(slot), bend ? 1.0 : (rng.next_random() % 2));
+        const double value = bend ? 1.0 : static_cast<double>(rng.next_random() % 2);
+        face->automate(static_cast<ParamIndex>(slot), value);
+        if (slot == static_cast<std::size_t>(ParamIndex::Fast)) {
+            fast = value > 0.5;
+        }
     };
 
     const AudioThreadCounts before = audio_thread_counts();
@@ -169,6 +181,9 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         Automation a{};
         if (automation_for(blocks, rng, a)) {
             face->automate(static_cast<ParamIndex>(a.slot), a.value, n / 2);
+            if (a.slot == static_cast<std::size_t>(ParamIndex::Fast)) {
+                fast = a.value > 0.5;
+            }
         }
         if (blocks == 0) { // pitch bend on from the start
             face->automate(ParamIndex::Bend, 1.0);
@@ -211,6 +226,8 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
     const AudioThreadCounts d = audio_thread_counts() - before;
     print_figures(face->name(), seconds, blocks, zero_blocks, flushes, notes, bends,
                   passed.ons + passed.offs, d);
+    std::printf("%s: %llu note-ons with Fast response on\n", face->name(),
+                static_cast<unsigned long long>(fast_notes));
     EXPECT_EQ(d.allocations, 0u);
     EXPECT_EQ(d.frees, 0u);
     EXPECT_EQ(d.locks, 0u);
@@ -220,6 +237,7 @@ TEST_P(RealtimeSafety, ProcessAndReset) {
         EXPECT_GT(passed.ons, 1000u);
         EXPECT_EQ(passed.violations, 0u);
     }
+    EXPECT_GT(fast_notes, 20u) << "the fast method ran too little to be watched";
     face->stop();
 }
 

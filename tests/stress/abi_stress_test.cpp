@@ -180,7 +180,8 @@ float expected_after(std::size_t slot, float v) {
     return fresh.at(slot).normalized();
 }
 
-/// Any of the nine, "bass" included: a mode switch ends the sounding note.
+/// Any of the ten, "bass" and "fast" included: a switch of range or method ends the sounding
+/// note.
 std::size_t random_slot(std::uint32_t r) {
     return r % lib::PARAM_COUNT;
 }

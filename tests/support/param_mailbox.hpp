@@ -1,6 +1,8 @@
 #pragma once
 // Parameter values handed from one host thread to another without a lock.
 
+#include "lib/parameter_specs.hpp"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -13,7 +15,7 @@ namespace hummerlin::tests {
 /// taker sees the latest value of every slot that was posted since it last looked.
 class ParamMailbox {
 public:
-    static constexpr std::size_t SLOTS = 9;
+    static constexpr std::size_t SLOTS = lib::PARAM_COUNT;
     void post(std::size_t slot, double value) noexcept {
         values_[slot].store(value, std::memory_order_relaxed);
         seq_[slot].fetch_add(1, std::memory_order_release);

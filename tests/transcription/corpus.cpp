@@ -109,6 +109,36 @@ std::vector<float> room_noise(std::uint32_t seed) {
     return out;
 }
 
+std::vector<float> silence(std::uint32_t) {
+    return std::vector<float>(static_cast<std::size_t>(EMPTY_CLIP_S * RATE), 0.0f);
+}
+
+// Traffic and handling rumble: noise below about 30 Hz at -30 dBFS, well above the gate.
+std::vector<float> rumble(std::uint32_t seed) {
+    std::vector<float> out(static_cast<std::size_t>(EMPTY_CLIP_S * RATE));
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const double a = std::exp(-2.0 * std::numbers::pi * 30.0 / RATE);
+    double s1 = 0.0, s2 = 0.0;
+    for (float& o : out) {
+        s1 = a * s1 + (1.0 - a) * noise(rng);
+        s2 = a * s2 + (1.0 - a) * s1;
+        o = static_cast<float>(s2 * 0.03 / 0.022); // 0.022: the RMS of s2 for unit noise
+    }
+    return out;
+}
+
+// Triangular dither of a 16-bit recording with nothing on it.
+std::vector<float> dither(std::uint32_t seed) {
+    std::vector<float> out(static_cast<std::size_t>(EMPTY_CLIP_S * RATE));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (float& o : out) {
+        o = static_cast<float>((u(rng) + u(rng) - 1.0) / 32768.0);
+    }
+    return out;
+}
+
 std::string hex(std::size_t v) {
     char text[32];
     std::snprintf(text, sizeof text, "%016zx", v);
@@ -195,6 +225,23 @@ std::optional<Synth> find_synth() {
     return s;
 }
 
+std::vector<SoundFont> installed_soundfonts() {
+    // Debian's FluidR3 GS font (fluid-soundfont-gs) is left out: it holds only the GS
+    // variation and drum banks, and plays nothing on the GM programs these clips use.
+    const SoundFont known[] = {
+        {"FluidR3 GM", "/usr/share/sounds/sf2/FluidR3_GM.sf2", true},
+        {"TimGM6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2", false},
+        {"MuseScore", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", false},
+    };
+    std::vector<SoundFont> out;
+    for (const SoundFont& f : known) {
+        if (fs::exists(f.path)) {
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
 bool build_clips(const Synth& synth, ClipSet set, const std::string& cache_dir,
                  std::vector<Clip>& clips, std::string& error) {
     std::error_code ec;
@@ -234,17 +281,22 @@ bool build_clips(const Synth& synth, ClipSet set, const std::string& cache_dir,
     if (!run_fluidsynth(synth, jobs, error)) {
         return false;
     }
-    const std::vector<float> silence(static_cast<std::size_t>(EMPTY_CLIP_S * RATE), 0.0f);
-    const std::pair<const char*, std::vector<float>> empties[] = {
-        {"silence", silence}, {"room noise", room_noise(base + 3)}};
-    for (const auto& [name, samples] : empties) {
+    struct Empty {
+        const char* name;
+        const char* file;
+        std::vector<float> (*make)(std::uint32_t seed);
+    };
+    const Empty empties[] = {{"silence", "silence-v1", silence},
+                             {"room noise", "room-noise-v1", room_noise},
+                             {"rumble", "rumble-v1", rumble},
+                             {"dither", "dither-v1", dither}};
+    for (const Empty& e : empties) {
         Clip clip;
-        clip.source = name;
+        clip.source = e.name;
         clip.empty = true;
         clip.seconds = EMPTY_CLIP_S;
-        clip.path =
-            cache_dir + "/" + tag + "-" + (name[0] == 's' ? "silence" : "room-noise") + "-v1.wav";
-        if (!fs::exists(clip.path) && !write_wav(clip.path, samples, error)) {
+        clip.path = cache_dir + "/" + tag + "-" + e.file + ".wav";
+        if (!fs::exists(clip.path) && !write_wav(clip.path, e.make(base + 3), error)) {
             return false;
         }
         clips.push_back(clip);

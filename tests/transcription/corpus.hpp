@@ -1,6 +1,7 @@
 #pragma once
 // The evaluation's clips: GM SoundFont renderings of generated melodies (made with
-// fluidsynth and kept in a cache folder), synthetic hums, silence and room noise.
+// fluidsynth and kept in a cache folder), synthetic hums, silence, room noise, rumble and
+// dither.
 
 #include "melodies.hpp"
 
@@ -39,6 +40,16 @@ struct Synth {
     std::string soundfont;
 };
 std::optional<Synth> find_synth();
+
+/// A GM SoundFont the real-time section renders with, and whether methods may be tuned on it
+/// (the others are held out).
+struct SoundFont {
+    std::string name;
+    std::string path;
+    bool tuning = false;
+};
+/// The installed ones among Debian's GM SoundFonts, tuning ones first.
+std::vector<SoundFont> installed_soundfonts();
 
 /// Makes (or finds in `cache_dir`) every clip of `set`. Returns false with a reason.
 bool build_clips(const Synth& synth, ClipSet set, const std::string& cache_dir,

@@ -14,10 +14,11 @@
 namespace hummerlin::eval {
 namespace {
 
-std::unique_ptr<lib::Processor> processor_for(const Clip& clip) {
+std::unique_ptr<lib::Processor> processor_for(const Clip& clip, bool fast = false) {
     auto p = std::make_unique<lib::Processor>();
     lib::Parameter& bass = (*p->params())[lib::ParamIndex::Bass];
     bass.set_normalized(lib::normalize(bass.spec(), clip.bass ? 1.0 : 0.0));
+    (*p->params())[lib::ParamIndex::Fast].set_normalized(fast ? 1.0f : 0.0f);
     return p;
 }
 
@@ -60,10 +61,51 @@ bool evaluate(const std::vector<Clip>& clips, const transcription::RefineRules& 
         if (!transcribe(clip, rules, limits, t, error)) {
             return false;
         }
-        const std::string key =
-            clip.empty ? clip.source + (clip.bass ? " (bass)" : "") : clip.source;
+        const std::string key = score_key(clip);
         out.realtime[key] += score_notes(clip.truth, t.realtime, clip.seconds);
         out.refined[key] += score_notes(clip.truth, t.refined, clip.seconds);
+    }
+    return true;
+}
+
+std::string score_key(const Clip& clip) {
+    return clip.empty ? clip.source + (clip.bass ? " (bass)" : "") : clip.source;
+}
+
+namespace {
+
+bool realtime_notes(const Clip& clip, bool fast, std::vector<TrueNote>& out, std::string& error) {
+    auto reader = tools::AudioFileReader::open(clip.path, error);
+    if (!reader) {
+        return false;
+    }
+    auto processor = processor_for(clip, fast);
+    tools::Rendering rendering;
+    if (!tools::render(*reader, *processor, 512, {}, rendering, error)) {
+        return false;
+    }
+    out = as_true_notes(transcription::collect_notes(rendering.events, rendering.total_frames),
+                        rendering.sample_rate);
+    return true;
+}
+
+} // namespace
+
+bool transcribe_fast(const Clip& clip, std::vector<TrueNote>& out, std::string& error) {
+    return realtime_notes(clip, true, out, error);
+}
+
+bool evaluate_realtime(const std::vector<Clip>& clips, RealtimeResults& out, std::string& error) {
+    out = RealtimeResults{};
+    for (const Clip& clip : clips) {
+        for (const bool fast : {false, true}) {
+            std::vector<TrueNote> notes;
+            if (!realtime_notes(clip, fast, notes, error)) {
+                return false;
+            }
+            auto& scores = fast ? out.fast : out.standard;
+            scores[score_key(clip)] += score_notes(clip.truth, notes, clip.seconds);
+        }
     }
     return true;
 }

@@ -28,9 +28,24 @@ bool transcribe(const Clip& clip, const transcription::RefineRules& rules,
                 const transcription::RefineThresholds& limits, Transcription& out,
                 std::string& error);
 
+/// The "Fast response" notes of one clip.
+bool transcribe_fast(const Clip& clip, std::vector<TrueNote>& out, std::string& error);
+
 /// One engine pass per clip, then the refinement with `rules`. False with a reason.
 bool evaluate(const std::vector<Clip>& clips, const transcription::RefineRules& rules,
               const transcription::RefineThresholds& limits, Results& out, std::string& error);
+
+/// The real-time notes of both methods per source name: the default and "Fast response".
+struct RealtimeResults {
+    std::map<std::string, Score> standard;
+    std::map<std::string, Score> fast;
+};
+/// One engine pass per clip and method. False with a reason.
+bool evaluate_realtime(const std::vector<Clip>& clips, RealtimeResults& out, std::string& error);
+
+/// The name a clip's scores are kept under: its source, with " (bass)" for an empty clip
+/// transcribed in the bass range.
+std::string score_key(const Clip& clip);
 
 /// Seconds for one default pass over all clips and for one `--refine` pass; the smallest of
 /// `repeats` runs each.

@@ -52,6 +52,7 @@ std::size_t matches(const std::vector<TrueNote>& ref, const std::vector<TrueNote
                 velocities->vxx += x * x;
                 velocities->vyy += y * y;
                 velocities->vxy += x * y;
+                velocities->onset_delays.push_back(est[p.e].onset_s - ref[p.r].onset_s);
             }
         }
     }
@@ -76,6 +77,7 @@ Score& Score::operator+=(const Score& o) {
     vxx += o.vxx;
     vyy += o.vyy;
     vxy += o.vxy;
+    onset_delays.insert(onset_delays.end(), o.onset_delays.begin(), o.onset_delays.end());
     return *this;
 }
 
@@ -93,6 +95,16 @@ double Score::velocity_correlation() const {
     const double cov = n * vxy - vx * vy;
     const double var = (n * vxx - vx * vx) * (n * vyy - vy * vy);
     return n < 3 || var <= 0.0 ? 0.0 : cov / std::sqrt(var);
+}
+
+double Score::delay_ms(double q) const {
+    if (onset_delays.empty()) {
+        return 0.0;
+    }
+    std::vector<double> sorted = onset_delays;
+    std::sort(sorted.begin(), sorted.end());
+    const auto k = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+    return 1000.0 * sorted[std::min(k, sorted.size() - 1)];
 }
 
 double Score::notes_per_minute() const {

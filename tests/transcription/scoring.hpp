@@ -19,6 +19,8 @@ struct Score {
     double seconds = 0.0;
     // Sums over the notes found within 150 ms, true velocity x against transcribed y.
     double vx = 0.0, vy = 0.0, vxx = 0.0, vyy = 0.0, vxy = 0.0;
+    // Transcribed minus true onset of each note found within 150 ms, in seconds.
+    std::vector<double> onset_delays;
 
     Score& operator+=(const Score& o);
     double f1_50() const { return f1(onset_50); }
@@ -28,6 +30,10 @@ struct Score {
     double notes_per_minute() const; // of estimated notes: the false-note rate on silence
     /// Correlation of the found notes' velocities with the true ones (0 with too few).
     double velocity_correlation() const;
+    /// The `q` quantile (0..1) of the onset delays, in ms (0 with none).
+    double delay_ms(double q) const;
+    /// Transcribed notes that match no true note within 150 ms.
+    std::size_t false_notes() const { return estimated - onset_150; }
     double f1(std::size_t matched) const;
 };
 

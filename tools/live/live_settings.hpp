@@ -1,5 +1,5 @@
 #pragma once
-// The program's settings file: the plug-in's state document (the nine parameters and the
+// The program's settings file: the plug-in's state document (the ten parameters and the
 // editor size) in $XDG_CONFIG_HOME/hummerlin/live.json, written atomically. A change is saved
 // once the values have stayed put for a moment, so a slider drag writes one file, not fifty.
 

@@ -9,6 +9,9 @@ namespace hummerlin::tools {
 bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
                    const ProgressFn& progress, Rendering& out, transcription::TakeTrace& trace,
                    std::string& error) {
+    // The revision reads the default method's hops, frame and timing: a take is revised from
+    // that method's notes whatever "Fast response" says, which only matters while playing.
+    (*processor.params())[lib::ParamIndex::Fast].set_normalized(0.0f);
     // The trace grows as the audio comes: a header's claimed length is no measure of it.
     transcription::TraceCapture capture(processor, 0);
     if (!render(reader, processor, block_size, progress, out, error)) {
