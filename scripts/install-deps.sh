@@ -27,8 +27,10 @@ TEST_PACKAGES=(
     # The minimal Debian system the release test loads the plug-in in.
     debootstrap
     # The transcription evaluation renders its melodies from the GM SoundFont, and its
-    # real-time section from two more, held out from tuning.
-    fluidsynth fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small
+    # real-time and --fonts sections from more, held out from tuning (MuseScore's full font
+    # first, its small one where the full one is missing).
+    fluidsynth fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont
+    musescore-general-soundfont-small
     # The JACK2 server the hummerlin-live tests start (dummy backend, no sound card).
     jackd2
     # The module load and unload test checks with valgrind that nothing is left behind.

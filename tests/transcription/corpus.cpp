@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -198,10 +199,11 @@ bool run_fluidsynth(const Synth& synth, const std::vector<Job>& jobs, std::strin
 const std::vector<Source>& sources() {
     static const std::vector<Source> list = {
         {"voice oohs", 53, 57, 74, false},   {"synth voice", 54, 57, 74, false},
-        {"choir", 52, 55, 72, false},        {"whistle", 78, 67, 84, false},
-        {"flute", 73, 62, 84, false},        {"oboe", 68, 60, 79, false},
-        {"trumpet", 56, 55, 77, false},      {"acoustic bass", 32, 28, 52, true},
-        {"fretless bass", 35, 28, 55, true}, {"hum", -1, 52, 72, false},
+        {"choir", 52, 55, 72, false},        {"whistle", 78, 72, 96, false},
+        {"ocarina", 79, 72, 93, false},      {"flute", 73, 62, 91, false},
+        {"oboe", 68, 60, 79, false},         {"trumpet", 56, 55, 77, false},
+        {"acoustic bass", 32, 28, 52, true}, {"fretless bass", 35, 28, 55, true},
+        {"hum", -1, 52, 72, false},
     };
     return list;
 }
@@ -227,15 +229,21 @@ std::optional<Synth> find_synth() {
 
 std::vector<SoundFont> installed_soundfonts() {
     // Debian's FluidR3 GS font (fluid-soundfont-gs) is left out: it holds only the GS
-    // variation and drum banks, and plays nothing on the GM programs these clips use.
+    // variation and drum banks, and plays nothing (silence) on the GM programs these clips use.
+    // MuseScore's small font (musescore-general-soundfont-small) renders these programs to the
+    // same samples as the full one (musescore-general-soundfont), so it stands in only when the
+    // full one is missing.
     const SoundFont known[] = {
         {"FluidR3 GM", "/usr/share/sounds/sf2/FluidR3_GM.sf2", true},
         {"TimGM6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2", false},
+        {"MuseScore", "/usr/share/sounds/sf3/MuseScore_General_Full.sf3", false},
         {"MuseScore", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", false},
     };
     std::vector<SoundFont> out;
     for (const SoundFont& f : known) {
-        if (fs::exists(f.path)) {
+        const bool named = std::any_of(out.begin(), out.end(),
+                                       [&](const SoundFont& o) { return o.name == f.name; });
+        if (!named && fs::exists(f.path)) {
             out.push_back(f);
         }
     }

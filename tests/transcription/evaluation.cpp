@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace hummerlin::eval {
@@ -64,7 +66,53 @@ bool evaluate(const std::vector<Clip>& clips, const transcription::RefineRules& 
         const std::string key = score_key(clip);
         out.realtime[key] += score_notes(clip.truth, t.realtime, clip.seconds);
         out.refined[key] += score_notes(clip.truth, t.refined, clip.seconds);
+        std::vector<TrueNote> peer;
+        if (peer_notes(clip, peer)) {
+            out.peer[key] += score_notes(clip.truth, peer, clip.seconds);
+        } else {
+            ++out.peer_missing;
+        }
     }
+    return true;
+}
+
+Results& Results::operator+=(const Results& o) {
+    for (const auto& [key, score] : o.realtime) {
+        realtime[key] += score;
+    }
+    for (const auto& [key, score] : o.refined) {
+        refined[key] += score;
+    }
+    for (const auto& [key, score] : o.peer) {
+        peer[key] += score;
+    }
+    peer_missing += o.peer_missing;
+    return *this;
+}
+
+std::string peer_cache_path(const Clip& clip) {
+    const std::string stem =
+        clip.path.ends_with(".wav") ? clip.path.substr(0, clip.path.size() - 4) : clip.path;
+    // Empty clips are transcribed once by the peer, which has no bass range.
+    return stem + ".basic-pitch.csv";
+}
+
+bool peer_notes(const Clip& clip, std::vector<TrueNote>& out) {
+    std::ifstream in(peer_cache_path(clip));
+    if (!in) {
+        return false;
+    }
+    out.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        TrueNote n;
+        if (std::sscanf(line.c_str(), "%lf,%lf,%d,%d", &n.onset_s, &n.offset_s, &n.note,
+                        &n.velocity) == 4) {
+            out.push_back(n);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TrueNote& a, const TrueNote& b) { return a.onset_s < b.onset_s; });
     return true;
 }
 

@@ -16,7 +16,19 @@ namespace hummerlin::eval {
 struct Results {
     std::map<std::string, Score> realtime;
     std::map<std::string, Score> refined;
+    // Basic Pitch's notes from their cache beside each clip (tests/transcription/basic_pitch);
+    // `peer_missing` counts the clips that have none.
+    std::map<std::string, Score> peer;
+    std::size_t peer_missing = 0;
+
+    Results& operator+=(const Results& o);
 };
+
+/// The file Basic Pitch's notes of `clip` are cached in: one "onset,offset,note,velocity" line
+/// (seconds, MIDI numbers) per note.
+std::string peer_cache_path(const Clip& clip);
+/// Basic Pitch's notes of `clip`, false when they are not cached.
+bool peer_notes(const Clip& clip, std::vector<TrueNote>& out);
 
 /// The default and refined notes of one clip.
 struct Transcription {

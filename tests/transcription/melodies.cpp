@@ -63,14 +63,15 @@ private:
         }
         rest();
     }
-    // The same pitch struck again after gaps of 50 to 150 ms.
+    // The same pitch struck again after gaps of 50, 100 and 150 ms, and sung again with no
+    // gap at all (the next note starts as the last one ends: a new attack, no rest).
     void repeats() {
-        for (int group = 0; group < 2; ++group) {
+        static constexpr double GAPS[] = {0.05, 0.1, 0.15, 0.0};
+        for (const double gap : GAPS) {
             const int note = uniform(lo_, hi_);
             for (int i = 0; i < 4; ++i) {
-                add(note, uniform(0.2, 0.3), uniform(0.05, 0.15));
+                add(note, uniform(0.2, 0.3), i < 3 ? gap : 0.3);
             }
-            now_ += 0.3;
         }
         rest();
     }

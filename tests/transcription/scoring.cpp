@@ -10,6 +10,17 @@ namespace {
 constexpr double OFFSET_MIN_S = 0.05;
 constexpr double OFFSET_FRACTION = 0.2;
 constexpr double OCTAVE_ONSET_S = 0.15;
+constexpr double GAP_STEP_S = 0.05;
+
+// The gap class of a true note that repeats the one before it (see Score::repeats), or -1.
+int gap_class(const std::vector<TrueNote>& ref, std::size_t r) {
+    if (r == 0 || ref[r].note != ref[r - 1].note) {
+        return -1;
+    }
+    const double gap = ref[r].onset_s - ref[r - 1].offset_s;
+    const long k = std::lround(gap / GAP_STEP_S);
+    return gap < -0.001 || k >= static_cast<long>(Score::GAP_CLASSES) ? -1 : static_cast<int>(k);
+}
 
 // One-to-one pairs of equal notes whose onsets (and, when asked, offsets) lie within
 // tolerance, closest onsets first.
@@ -78,12 +89,22 @@ Score& Score::operator+=(const Score& o) {
     vyy += o.vyy;
     vxy += o.vxy;
     onset_delays.insert(onset_delays.end(), o.onset_delays.begin(), o.onset_delays.end());
+    for (std::size_t g = 0; g < GAP_CLASSES; ++g) {
+        repeats[g] += o.repeats[g];
+        repeats_found[g] += o.repeats_found[g];
+    }
     return *this;
 }
 
 double Score::f1(std::size_t matched) const {
     const std::size_t total = reference + estimated;
     return total == 0 ? 1.0 : 2.0 * static_cast<double>(matched) / static_cast<double>(total);
+}
+
+double Score::repeat_recall(std::size_t gap) const {
+    return repeats[gap] == 0
+               ? 0.0
+               : static_cast<double>(repeats_found[gap]) / static_cast<double>(repeats[gap]);
 }
 
 double Score::octave_rate() const {
@@ -122,6 +143,10 @@ Score score_notes(const std::vector<TrueNote>& reference, const std::vector<True
     s.onset_150 = matches(reference, estimated, 0.15, false, &found, &s);
     s.with_offset = matches(reference, estimated, 0.05, true, nullptr);
     for (std::size_t r = 0; r < reference.size(); ++r) {
+        if (const int g = gap_class(reference, r); g >= 0) {
+            ++s.repeats[g];
+            s.repeats_found[g] += found[r] ? 1 : 0;
+        }
         if (found[r]) {
             continue;
         }

@@ -21,6 +21,11 @@ struct Score {
     double vx = 0.0, vy = 0.0, vxx = 0.0, vyy = 0.0, vxy = 0.0;
     // Transcribed minus true onset of each note found within 150 ms, in seconds.
     std::vector<double> onset_delays;
+    // True notes that repeat the note before them, by the gap between the two (no gap, about
+    // 50, 100 and 150 ms), and how many of them were found within 150 ms.
+    static constexpr std::size_t GAP_CLASSES = 4;
+    std::size_t repeats[GAP_CLASSES] = {};
+    std::size_t repeats_found[GAP_CLASSES] = {};
 
     Score& operator+=(const Score& o);
     double f1_50() const { return f1(onset_50); }
@@ -35,6 +40,8 @@ struct Score {
     /// Transcribed notes that match no true note within 150 ms.
     std::size_t false_notes() const { return estimated - onset_150; }
     double f1(std::size_t matched) const;
+    /// The share of repeats after gap class `gap` (0: none, 1..3: 50, 100, 150 ms) found.
+    double repeat_recall(std::size_t gap) const;
 };
 
 /// Scores `estimated` against `reference` (both in onset order) over a clip of `seconds`.

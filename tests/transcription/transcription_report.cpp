@@ -4,7 +4,12 @@
 //
 //   transcription_report [--cache DIR] [--tuning] [--ablation] [--timing N] [--check]
 //                        [--threshold NAME=VALUE]... [--dump SOURCE | --dump-trace SOURCE]
-//                        [--realtime [tuning|held-out]] [--fast]
+//                        [--realtime [tuning|held-out]] [--fonts [tuning|held-out]] [--fast]
+//
+// --fonts adds --refine over every installed GM SoundFont (tuning fonts play the tuning tunes,
+// held-out fonts the held-out ones), beside the default and beside Basic Pitch where its notes
+// are cached (tests/transcription/basic_pitch/run.sh makes them), then the held-out fonts
+// together; "tuning" or "held-out" limits it to those fonts.
 //
 // --realtime adds the real-time section: both methods' notes (default / "Fast response") per
 // SoundFont and source, with onset delays; tuning fonts play the tuning tunes, held-out fonts
@@ -167,9 +172,12 @@ void print_realtime_table(const eval::RealtimeResults& r) {
     std::printf("\n(each cell: default / Fast response)\n\n");
 }
 
-// The real-time section over the installed SoundFonts (`which`: "all", "tuning" or
-// "held-out").
-bool report_realtime(const eval::Synth& synth, const std::string& cache, const std::string& which) {
+// Each installed SoundFont's clips (`which`: "all", "tuning" or "held-out"): tuning fonts play
+// the tuning tunes, held-out fonts the held-out ones. False (with the reason printed) when a
+// clip cannot be made or `use` fails.
+template <typename Use>
+bool for_each_font(const eval::Synth& synth, const std::string& cache, const std::string& which,
+                   Use use) {
     for (const eval::SoundFont& font : eval::installed_soundfonts()) {
         if ((which == "tuning" && !font.tuning) || (which == "held-out" && font.tuning)) {
             continue;
@@ -177,19 +185,120 @@ bool report_realtime(const eval::Synth& synth, const std::string& cache, const s
         eval::Synth s = synth;
         s.soundfont = font.path;
         std::vector<eval::Clip> clips;
-        eval::RealtimeResults r;
         std::string error;
         const auto set = font.tuning ? eval::ClipSet::Tuning : eval::ClipSet::HeldOut;
-        if (!eval::build_clips(s, set, cache, clips, error) ||
-            !eval::evaluate_realtime(clips, r, error)) {
+        if (!eval::build_clips(s, set, cache, clips, error) || !use(font, clips, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        std::printf("Real time, %s (%s)\n\n", font.name.c_str(),
-                    font.tuning ? "tuning tunes, tuned on" : "held-out tunes, held out");
-        print_realtime_table(r);
     }
     return true;
+}
+
+const char* font_role(const eval::SoundFont& font) {
+    return font.tuning ? "tuning tunes, tuned on" : "held-out tunes, held out";
+}
+
+// The real-time section over the installed SoundFonts.
+bool report_realtime(const eval::Synth& synth, const std::string& cache, const std::string& which) {
+    return for_each_font(
+        synth, cache, which,
+        [](const eval::SoundFont& font, const std::vector<eval::Clip>& clips, std::string& error) {
+            eval::RealtimeResults r;
+            if (!eval::evaluate_realtime(clips, r, error)) {
+                return false;
+            }
+            std::printf("Real time, %s (%s)\n\n", font.name.c_str(), font_role(font));
+            print_realtime_table(r);
+            return true;
+        });
+}
+
+std::string triple(double a, double b, const eval::Score* peer, double c, bool percent) {
+    char text[32] = "-";
+    if (peer != nullptr) {
+        std::snprintf(text, sizeof text, percent ? "%.1f %%" : "%.2f", percent ? 100.0 * c : c);
+    }
+    return pair(a, b, percent) + " / " + text;
+}
+
+std::string recall(const eval::Score& s, std::size_t gap) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zu/%zu", s.repeats_found[gap], s.repeats[gap]);
+    return text;
+}
+
+void print_font_row(const std::string& name, const eval::Score& a, const eval::Score& b,
+                    const eval::Score* c) {
+    const eval::Score none;
+    const eval::Score& p = c != nullptr ? *c : none;
+    std::printf("| %s | %zu | %s | %s | %s | %s / %s | %s / %s |\n", name.c_str(), a.reference,
+                triple(a.f1_50(), b.f1_50(), c, p.f1_50(), false).c_str(),
+                triple(a.f1_150(), b.f1_150(), c, p.f1_150(), false).c_str(),
+                triple(a.octave_rate(), b.octave_rate(), c, p.octave_rate(), true).c_str(),
+                recall(b, 2).c_str(), c != nullptr ? recall(p, 2).c_str() : "-",
+                recall(b, 0).c_str(), c != nullptr ? recall(p, 0).c_str() : "-");
+}
+
+// The refinement beside the default and Basic Pitch (when its notes are cached for every
+// clip), per source, with the repeats found after 100 ms gaps and with no gap.
+void print_font_table(const eval::Results& r) {
+    const bool peer = r.peer_missing == 0;
+    std::printf("| Source | Notes | F1 50 ms | F1 150 ms | Octave errors | Repeats after 100 ms "
+                "found | Repeats with no gap found |\n|---|---|---|---|---|---|---|\n");
+    eval::Score all_a, all_b, all_c;
+    for (const auto& src : eval::sources()) {
+        const eval::Score& a = r.realtime.at(src.name);
+        const eval::Score& b = r.refined.at(src.name);
+        const eval::Score* c = peer ? &r.peer.at(src.name) : nullptr;
+        all_a += a;
+        all_b += b;
+        if (c != nullptr) {
+            all_c += *c;
+        }
+        print_font_row(src.name, a, b, c);
+    }
+    print_font_row("**all**", all_a, all_b, peer ? &all_c : nullptr);
+    std::printf("\n| Clip without notes | Length | False notes per minute |\n|---|---|---|\n");
+    for (const auto& [name, a] : r.realtime) {
+        if (a.reference == 0) {
+            const eval::Score& b = r.refined.at(name);
+            std::printf("| %s | %.0f s | %s |\n", name.c_str(), a.seconds,
+                        triple(a.notes_per_minute(), b.notes_per_minute(),
+                               peer ? &r.peer.at(name) : nullptr,
+                               peer ? r.peer.at(name).notes_per_minute() : 0.0, false)
+                            .c_str());
+        }
+    }
+    std::printf("\n(each cell: default / --refine / Basic Pitch; repeats: --refine / Basic "
+                "Pitch)\n\n");
+}
+
+// --refine over the installed SoundFonts, each font and then the held-out ones together.
+bool report_fonts(const eval::Synth& synth, const std::string& cache, const std::string& which,
+                  const transcription::RefineThresholds& limits) {
+    eval::Results held_out;
+    int held_out_fonts = 0;
+    const bool ok = for_each_font(
+        synth, cache, which,
+        [&](const eval::SoundFont& font, const std::vector<eval::Clip>& clips, std::string& error) {
+            eval::Results r;
+            if (!eval::evaluate(clips, {}, limits, r, error)) {
+                return false;
+            }
+            std::printf("--refine, %s (%s)\n\n", font.name.c_str(), font_role(font));
+            print_font_table(r);
+            if (!font.tuning) {
+                held_out += r;
+                ++held_out_fonts;
+            }
+            return true;
+        });
+    if (ok && held_out_fonts > 1) {
+        std::printf("--refine, every held-out SoundFont together\n\n");
+        print_font_table(held_out);
+    }
+    return ok;
 }
 
 eval::Score overall(const std::map<std::string, eval::Score>& scores) {
@@ -212,11 +321,12 @@ struct Floors {
     double refined_150;
 };
 constexpr Floors FLOORS[] = {
-    {"voice oohs", 0.50, 0.63, 0.83},    {"synth voice", 0.30, 0.47, 0.72},
-    {"choir", 0.14, 0.16, 0.37},         {"whistle", 0.67, 0.79, 0.84},
-    {"flute", 0.89, 0.94, 0.96},         {"oboe", 0.91, 0.91, 0.95},
-    {"trumpet", 0.92, 0.96, 0.96},       {"acoustic bass", 0.62, 0.78, 0.81},
-    {"fretless bass", 0.87, 0.86, 0.86}, {"hum", 0.89, 0.96, 0.96},
+    {"voice oohs", 0.49, 0.65, 0.80},    {"synth voice", 0.33, 0.41, 0.70},
+    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.53, 0.59},
+    {"ocarina", 0.75, 0.77, 0.80},       {"flute", 0.82, 0.85, 0.85},
+    {"oboe", 0.85, 0.88, 0.92},          {"trumpet", 0.93, 0.93, 0.93},
+    {"acoustic bass", 0.61, 0.83, 0.86}, {"fretless bass", 0.84, 0.85, 0.85},
+    {"hum", 0.89, 0.93, 0.93},
 };
 
 const Floors* floors_of(const std::string& source) {
@@ -327,6 +437,7 @@ int run(int argc, char** argv) {
     bool dump_trace = false;
     bool fast_dump = false;
     std::string realtime;
+    std::string fonts;
     transcription::RefineThresholds limits = transcription::REFINE_THRESHOLDS;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -349,6 +460,12 @@ int run(int argc, char** argv) {
                                  std::string_view(argv[i + 1]) == "held-out")) {
                 realtime = argv[++i];
             }
+        } else if (a == "--fonts") {
+            fonts = "all";
+            if (i + 1 < argc && (std::string_view(argv[i + 1]) == "tuning" ||
+                                 std::string_view(argv[i + 1]) == "held-out")) {
+                fonts = argv[++i];
+            }
         } else if (a == "--fast") {
             fast_dump = true;
         } else if (a == "--check") {
@@ -357,7 +474,8 @@ int run(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [--cache DIR] [--tuning] [--ablation] [--timing N] "
                          "[--check] [--threshold NAME=VALUE]... [--dump SOURCE] "
-                         "[--realtime [tuning|held-out]] [--fast]\n",
+                         "[--realtime [tuning|held-out]] [--fonts [tuning|held-out]] "
+                         "[--fast]\n",
                          argv[0]);
             return 2;
         }
@@ -438,6 +556,9 @@ int run(int argc, char** argv) {
                     audio, timing, t.realtime_s, t.refined_s, t.refined_s / t.realtime_s);
     }
     if (!realtime.empty() && !report_realtime(*synth, cache, realtime)) {
+        return 2;
+    }
+    if (!fonts.empty() && !report_fonts(*synth, cache, fonts, limits)) {
         return 2;
     }
     if (!checking) {
