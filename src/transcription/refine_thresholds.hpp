@@ -84,6 +84,24 @@ struct RefineThresholds {
     // Neither part of a split may be shorter than this (a split note is a real note).
     float restrike_min_note_ms = 60.0f;
 
+    // --- Octaves from the audio ---
+    // Notes from this pitch up (D5, 587 Hz: its octave is near the top of the real-time
+    // range) are checked against the audio for a tone an octave higher. Lower notes never
+    // come out an octave low for want of range.
+    float octave_check_min_note = 74.0f;
+    // The tone an octave up must be this much stronger than both the note's own frequency
+    // and its third harmonic: a whistle's or an ocarina's near-pure tone leaves 50 dB and
+    // more there, while a reed's high notes, whose fundamental and third harmonic are weak,
+    // keep them about 20 dB down.
+    float octave_margin_db = 30.0f;
+    // Each window of audio looked at: 43 ms at 48 kHz resolves a 25 Hz band, within half a
+    // semitone of the D5 it starts from.
+    float octave_window_ms = 42.7f;
+    // The attack's first moments are skipped: a GM sample's transient is broadband.
+    float octave_skip_ms = 30.0f;
+    // At most this many windows spread over the note: enough to ride over vibrato.
+    float octave_max_windows = 4.0f;
+
     // --- Velocity ---
     // The attack's peak level is taken over this much time from the onset: the soft attacks
     // of the GM voices and choir reach their peak only 100 to 200 ms in, and the peak over

@@ -2,6 +2,7 @@
 
 #include "dsp/note_tracker.hpp"
 #include "lib/midi_bytes.hpp"
+#include "transcription/octave_check.hpp"
 
 #include <algorithm>
 #include <array>
@@ -400,6 +401,9 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
         out.push_back(RenderedNote{static_cast<std::uint64_t>(on), static_cast<std::uint64_t>(off),
                                    static_cast<std::uint8_t>(n.note),
                                    static_cast<std::uint8_t>(n.velocity)});
+    }
+    if (rules.audio_octaves) {
+        raise_octave_errors(trace, out, limits);
     }
     return out;
 }

@@ -19,6 +19,7 @@ struct RefineRules {
     bool octave_flips = true;
     bool restrikes = true;
     bool velocity = true;
+    bool audio_octaves = true; // high notes checked against the take's audio, when kept
 };
 
 /// The real-time `notes` (in onset order, monophonic) revised with the whole `trace`. The

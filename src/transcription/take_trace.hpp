@@ -27,6 +27,9 @@ struct TakeTrace {
     float pitch_shift = 0.0f;     // semitones from trace pitches to note numbers (octave)
     std::uint64_t total_frames = 0;
     std::vector<TraceHop> hops;
+    // The take's input mixed to mono, at `sample_rate`, when the caller kept it: the
+    // refinement checks high notes against it (4 bytes a sample: 11 MB a minute at 48 kHz).
+    std::vector<float> audio;
 };
 
 } // namespace hummerlin::transcription

@@ -9,7 +9,9 @@
 // --fonts adds --refine over every installed GM SoundFont (tuning fonts play the tuning tunes,
 // held-out fonts the held-out ones), beside the default and beside Basic Pitch where its notes
 // are cached (tests/transcription/basic_pitch/run.sh makes them), then the held-out fonts
-// together; "tuning" or "held-out" limits it to those fonts.
+// together; "tuning" or "held-out" limits it to those fonts. --missing-peer lists the clips of
+// that section with no cached Basic Pitch notes and exits. --soundfont NAME renders the main
+// table's and --dump's clips with that installed font in place of FluidR3.
 //
 // --realtime adds the real-time section: both methods' notes (default / "Fast response") per
 // SoundFont and source, with onset delays; tuning fonts play the tuning tunes, held-out fonts
@@ -24,8 +26,10 @@
 
 #include "evaluation.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -68,6 +72,11 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"restrike_recover_ms", &transcription::RefineThresholds::restrike_recover_ms},
     {"restrike_band_semitones", &transcription::RefineThresholds::restrike_band_semitones},
     {"restrike_min_note_ms", &transcription::RefineThresholds::restrike_min_note_ms},
+    {"octave_check_min_note", &transcription::RefineThresholds::octave_check_min_note},
+    {"octave_margin_db", &transcription::RefineThresholds::octave_margin_db},
+    {"octave_window_ms", &transcription::RefineThresholds::octave_window_ms},
+    {"octave_skip_ms", &transcription::RefineThresholds::octave_skip_ms},
+    {"octave_max_windows", &transcription::RefineThresholds::octave_max_windows},
     {"attack_peak_ms", &transcription::RefineThresholds::attack_peak_ms},
     {"bend_median_ms", &transcription::RefineThresholds::bend_median_ms},
     {"min_note_ms", &transcription::RefineThresholds::min_note_ms},
@@ -301,6 +310,24 @@ bool report_fonts(const eval::Synth& synth, const std::string& cache, const std:
     return ok;
 }
 
+// The clips of the --fonts section that have no cached Basic Pitch notes, one path a line,
+// for tests/transcription/basic_pitch/run.sh.
+bool list_missing_peer(const eval::Synth& synth, const std::string& cache,
+                       const std::string& which) {
+    std::set<std::string> listed;
+    return for_each_font(
+        synth, cache, which,
+        [&](const eval::SoundFont&, const std::vector<eval::Clip>& clips, std::string&) {
+            std::vector<eval::TrueNote> notes;
+            for (const eval::Clip& clip : clips) {
+                if (!eval::peer_notes(clip, notes) && listed.insert(clip.path).second) {
+                    std::printf("%s\n", clip.path.c_str());
+                }
+            }
+            return true;
+        });
+}
+
 eval::Score overall(const std::map<std::string, eval::Score>& scores) {
     eval::Score s;
     for (const auto& [name, score] : scores) {
@@ -322,8 +349,8 @@ struct Floors {
 };
 constexpr Floors FLOORS[] = {
     {"voice oohs", 0.49, 0.65, 0.80},    {"synth voice", 0.33, 0.41, 0.70},
-    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.53, 0.59},
-    {"ocarina", 0.75, 0.77, 0.80},       {"flute", 0.82, 0.85, 0.85},
+    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.75, 0.84},
+    {"ocarina", 0.75, 0.85, 0.87},       {"flute", 0.82, 0.93, 0.93},
     {"oboe", 0.85, 0.88, 0.92},          {"trumpet", 0.93, 0.93, 0.93},
     {"acoustic bass", 0.61, 0.83, 0.86}, {"fretless bass", 0.84, 0.85, 0.85},
     {"hum", 0.89, 0.93, 0.93},
@@ -438,6 +465,8 @@ int run(int argc, char** argv) {
     bool fast_dump = false;
     std::string realtime;
     std::string fonts;
+    bool missing_peer = false;
+    std::string soundfont;
     transcription::RefineThresholds limits = transcription::REFINE_THRESHOLDS;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -466,6 +495,10 @@ int run(int argc, char** argv) {
                                  std::string_view(argv[i + 1]) == "held-out")) {
                 fonts = argv[++i];
             }
+        } else if (a == "--soundfont" && i + 1 < argc) {
+            soundfont = argv[++i];
+        } else if (a == "--missing-peer") {
+            missing_peer = true;
         } else if (a == "--fast") {
             fast_dump = true;
         } else if (a == "--check") {
@@ -475,15 +508,28 @@ int run(int argc, char** argv) {
                          "usage: %s [--cache DIR] [--tuning] [--ablation] [--timing N] "
                          "[--check] [--threshold NAME=VALUE]... [--dump SOURCE] "
                          "[--realtime [tuning|held-out]] [--fonts [tuning|held-out]] "
-                         "[--fast]\n",
+                         "[--missing-peer] [--soundfont NAME] [--fast]\n",
                          argv[0]);
             return 2;
         }
     }
-    const auto synth = eval::find_synth();
+    auto synth = eval::find_synth();
     if (!synth) {
         std::printf("fluidsynth or the GM SoundFont (fluid-soundfont-gm) is not installed\n");
         return EXIT_SKIP;
+    }
+    if (!soundfont.empty()) {
+        const auto installed = eval::installed_soundfonts();
+        const auto f = std::find_if(installed.begin(), installed.end(),
+                                    [&](const eval::SoundFont& o) { return o.name == soundfont; });
+        if (f == installed.end()) {
+            std::fprintf(stderr, "no installed SoundFont is named \"%s\"\n", soundfont.c_str());
+            return 2;
+        }
+        synth->soundfont = f->path;
+    }
+    if (missing_peer) {
+        return list_missing_peer(*synth, cache, fonts.empty() ? "all" : fonts) ? EXIT_SUCCESS : 2;
     }
     std::string error;
     std::vector<eval::Clip> clips;
@@ -523,6 +569,7 @@ int run(int argc, char** argv) {
             {"octave flips", &transcription::RefineRules::octave_flips},
             {"re-strikes", &transcription::RefineRules::restrikes},
             {"velocity", &transcription::RefineRules::velocity},
+            {"octaves from the audio", &transcription::RefineRules::audio_octaves},
         };
         for (const Variant& v : variants) {
             transcription::RefineRules rules;

@@ -4,6 +4,9 @@
 #include "tools/render/audio_file_reader.hpp"
 #include "transcription/trace_capture.hpp"
 
+#include <utility>
+#include <vector>
+
 namespace hummerlin::tools {
 
 bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
@@ -14,10 +17,12 @@ bool render_traced(AudioFileReader& reader, lib::Processor& processor, std::uint
     (*processor.params())[lib::ParamIndex::Fast].set_normalized(0.0f);
     // The trace grows as the audio comes: a header's claimed length is no measure of it.
     transcription::TraceCapture capture(processor, 0);
-    if (!render(reader, processor, block_size, progress, out, error)) {
+    std::vector<float> audio;
+    if (!render(reader, processor, block_size, progress, out, error, &audio)) {
         return false;
     }
     trace = capture.finish(out.sample_rate, out.total_frames);
+    trace.audio = std::move(audio);
     return true;
 }
 

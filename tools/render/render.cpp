@@ -7,7 +7,8 @@
 
 namespace hummerlin::tools {
 bool render(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
-            const ProgressFn& progress, Rendering& out, std::string& error) {
+            const ProgressFn& progress, Rendering& out, std::string& error,
+            std::vector<float>* mono_input) {
     out = Rendering{};
     out.sample_rate = reader.sample_rate();
     processor.initialize(static_cast<float>(reader.sample_rate()));
@@ -26,6 +27,15 @@ bool render(AudioFileReader& reader, lib::Processor& processor, std::uint32_t bl
                 return false;
             }
             break;
+        }
+        if (mono_input != nullptr) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                float sum = 0.0f;
+                for (std::uint32_t c = 0; c < channels; ++c) {
+                    sum += pointers[c][i];
+                }
+                mono_input->push_back(sum / static_cast<float>(channels));
+            }
         }
         queue.clear();
         {

@@ -28,8 +28,10 @@ using ProgressFn = std::function<void(double)>;
 
 /// Renders `reader` through `processor` (parameters already set). A note still sounding at
 /// the end is ended there: a NoteOff at `total_frames`, and the bend centred if it was away.
-/// Returns false with a one-line reason in `error`.
+/// Returns false with a one-line reason in `error`. With `mono_input`, the input mixed to mono
+/// is appended to it as it is read.
 bool render(AudioFileReader& reader, lib::Processor& processor, std::uint32_t block_size,
-            const ProgressFn& progress, Rendering& out, std::string& error);
+            const ProgressFn& progress, Rendering& out, std::string& error,
+            std::vector<float>* mono_input = nullptr);
 
 } // namespace hummerlin::tools

@@ -1,0 +1,21 @@
+#pragma once
+// A check of high notes against the take's own audio. The real-time analysis hears pitches up
+// to about 1200 Hz; a tone above that (a whistle, an ocarina, a flute's top octave) reaches it
+// as its own half, so its notes come out an octave low. With the whole take at hand, the
+// audio tells the two apart: a tone an octave higher than the note has nothing at the note's
+// own frequency and at its third harmonic, and all its energy at twice the frequency.
+
+#include "transcription/note_list.hpp"
+#include "transcription/refine_thresholds.hpp"
+#include "transcription/take_trace.hpp"
+
+#include <vector>
+
+namespace hummerlin::transcription {
+
+/// Raises by an octave each of `notes` (of the take behind `trace`, whose `audio` it reads)
+/// whose sound is a tone an octave above it. Does nothing when the trace kept no audio.
+void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& notes,
+                         const RefineThresholds& limits = REFINE_THRESHOLDS);
+
+} // namespace hummerlin::transcription
