@@ -51,6 +51,22 @@ double band_power(const std::vector<float>& audio, const std::vector<std::size_t
     return best;
 }
 
+// Windows of `length` samples evenly spread over [begin, end), at most `most`; none when the
+// span is shorter than one window.
+std::vector<std::size_t> windows_over(std::size_t begin, std::size_t end, std::size_t length,
+                                      std::size_t most) {
+    std::vector<std::size_t> windows;
+    if (length == 0 || begin + length > end) {
+        return windows;
+    }
+    const std::size_t room = end - length - begin;
+    const std::size_t count = std::min(most, 1 + room / length);
+    for (std::size_t k = 0; k < count; ++k) {
+        windows.push_back(begin + (count == 1 ? room / 2 : room * k / (count - 1)));
+    }
+    return windows;
+}
+
 } // namespace
 
 void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& notes,
@@ -67,18 +83,13 @@ void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& note
         if (pitch < limits.octave_check_min_note || n.note + 12 > 127) {
             continue;
         }
-        // Windows over the note past its attack, evenly spread, none past the audio kept.
-        const std::size_t end = std::min<std::size_t>(n.offset_sample, trace.audio.size());
-        const std::size_t begin = static_cast<std::size_t>(n.onset_sample) + skip;
-        if (begin + length > end) {
+        // Windows over the note past its attack, none past the audio kept.
+        const auto windows =
+            windows_over(static_cast<std::size_t>(n.onset_sample) + skip,
+                         std::min<std::size_t>(n.offset_sample, trace.audio.size()), length,
+                         static_cast<std::size_t>(limits.octave_max_windows));
+        if (windows.empty()) {
             continue;
-        }
-        std::vector<std::size_t> windows;
-        const std::size_t room = end - length - begin;
-        const std::size_t count = std::min<std::size_t>(
-            static_cast<std::size_t>(limits.octave_max_windows), 1 + room / length);
-        for (std::size_t k = 0; k < count; ++k) {
-            windows.push_back(begin + (count == 1 ? room / 2 : room * k / (count - 1)));
         }
         const double f = frequency_of(pitch);
         const double own = band_power(trace.audio, windows, length, f, rate);
@@ -88,6 +99,40 @@ void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& note
             n.note = static_cast<std::uint8_t>(n.note + 12);
         }
     }
+}
+
+void remove_toneless_low_notes(const TakeTrace& trace, std::vector<RenderedNote>& notes,
+                               const RefineThresholds& limits) {
+    if (trace.audio.empty() || trace.sample_rate <= 0.0) {
+        return;
+    }
+    const double rate = trace.sample_rate;
+    const double margin = std::pow(10.0, limits.tone_margin_db / 10.0);
+    const auto longest = static_cast<std::size_t>(limits.tone_window_ms * 1e-3 * rate);
+    std::erase_if(notes, [&](const RenderedNote& n) {
+        const double pitch = static_cast<double>(n.note) - trace.pitch_shift;
+        if (pitch >= limits.tone_check_below_note) {
+            return false;
+        }
+        // One window as long as the note allows, up to the length that resolves half a
+        // harmonic's spacing.
+        const std::size_t end = std::min<std::size_t>(n.offset_sample, trace.audio.size());
+        const auto begin = static_cast<std::size_t>(n.onset_sample);
+        if (end <= begin) {
+            return false;
+        }
+        const std::size_t length = std::min(longest, end - begin);
+        const std::vector<std::size_t> window = {begin + (end - begin - length) / 2};
+        const double f = frequency_of(pitch);
+        double harmonics = 0.0, between = 0.0;
+        for (int k = 1; k <= 4; ++k) {
+            harmonics += band_power(trace.audio, window, length, k * f, rate);
+            // Both sides, so a spectrum falling steeply (rumble's) is no tone.
+            between += 0.5 * (band_power(trace.audio, window, length, (k - 0.5) * f, rate) +
+                              band_power(trace.audio, window, length, (k + 0.5) * f, rate));
+        }
+        return harmonics < margin * between;
+    });
 }
 
 } // namespace hummerlin::transcription

@@ -4,6 +4,8 @@
 // as its own half, so its notes come out an octave low. With the whole take at hand, the
 // audio tells the two apart: a tone an octave higher than the note has nothing at the note's
 // own frequency and at its third harmonic, and all its energy at twice the frequency.
+// Low notes are checked too: the long frame of the bass range hears a pitch now and then in
+// rumble (traffic, handling noise below 30 Hz), which has no harmonics to show.
 
 #include "transcription/note_list.hpp"
 #include "transcription/refine_thresholds.hpp"
@@ -17,5 +19,11 @@ namespace hummerlin::transcription {
 /// whose sound is a tone an octave above it. Does nothing when the trace kept no audio.
 void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& notes,
                          const RefineThresholds& limits = REFINE_THRESHOLDS);
+
+/// Removes each of `notes` low enough to be heard in rumble whose audio holds no tone: no
+/// more energy at its first harmonics than half-way between them. Does nothing when the
+/// trace kept no audio.
+void remove_toneless_low_notes(const TakeTrace& trace, std::vector<RenderedNote>& notes,
+                               const RefineThresholds& limits = REFINE_THRESHOLDS);
 
 } // namespace hummerlin::transcription

@@ -79,8 +79,10 @@ struct RefineThresholds {
     // ... and the level comes back within this much of the peak, within the recovery time.
     float restrike_recover_db = 6.0f;
     float restrike_recover_ms = 250.0f;
-    // After the dip the pitch must be the same note again, this close, for a note's length.
-    float restrike_band_semitones = 0.5f;
+    // After the dip the pitch must be the same note again, this close, for a note's length:
+    // a sung re-attack overshoots its pitch by up to 0.7 semitones for a hop or two, and a
+    // neighbouring note lies a whole semitone away.
+    float restrike_band_semitones = 0.8f;
     // Neither part of a split may be shorter than this (a split note is a real note).
     float restrike_min_note_ms = 60.0f;
 
@@ -101,6 +103,18 @@ struct RefineThresholds {
     float octave_skip_ms = 30.0f;
     // At most this many windows spread over the note: enough to ride over vibrato.
     float octave_max_windows = 4.0f;
+
+    // --- Tones in the bass ---
+    // Notes below this pitch (C2, 65 Hz) must show a tone in the audio: rumble reaches the
+    // long frame's pitch up to about 40 Hz, while every instrument note has harmonics.
+    float tone_check_below_note = 36.0f;
+    // Their first four harmonics together hold this much more energy than the points half-way
+    // to their neighbours: rumble's falling spectrum holds up to about 12 dB more, the GM
+    // basses' notes 20 dB more and over.
+    float tone_margin_db = 15.0f;
+    // The window looked at, or the note's length if shorter: 170 ms resolves half the
+    // harmonic spacing of the lowest bass notes.
+    float tone_window_ms = 170.0f;
 
     // --- Velocity ---
     // The attack's peak level is taken over this much time from the onset: the soft attacks

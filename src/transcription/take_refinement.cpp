@@ -405,6 +405,9 @@ std::vector<RenderedNote> refine_notes(const TakeTrace& trace,
     if (rules.audio_octaves) {
         raise_octave_errors(trace, out, limits);
     }
+    if (rules.audio_tones) {
+        remove_toneless_low_notes(trace, out, limits);
+    }
     return out;
 }
 

@@ -20,6 +20,7 @@ struct RefineRules {
     bool restrikes = true;
     bool velocity = true;
     bool audio_octaves = true; // high notes checked against the take's audio, when kept
+    bool audio_tones = true;   // low notes too: rumble has no harmonics
 };
 
 /// The real-time `notes` (in onset order, monophonic) revised with the whole `trace`. The

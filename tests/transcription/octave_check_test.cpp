@@ -1,5 +1,6 @@
-// The check of high notes against the take's audio: a tone above the real-time range, heard
-// as its own half, is raised an octave; real notes, whatever their harmonics, are kept.
+// The checks of notes against the take's audio: a tone above the real-time range, heard as its
+// own half, is raised an octave, and a low note heard in rumble is removed; real notes,
+// whatever their harmonics, are kept.
 
 #include "transcription/octave_check.hpp"
 
@@ -7,6 +8,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace hummerlin::transcription {
@@ -90,6 +93,58 @@ TEST(OctaveCheck, LeavesNotesAloneWithoutAudioOrRoom) {
     t.pitch_shift = 0.0f;
     raise_octave_errors(t, beyond);
     EXPECT_EQ(beyond[0].note, 96);
+}
+
+// Rumble: white noise through two one-pole low-passes at 30 Hz.
+TakeTrace rumble_take() {
+    TakeTrace t = take_of(60, {});
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const double a = std::exp(-2.0 * std::numbers::pi * 30.0 / RATE);
+    double s1 = 0.0, s2 = 0.0;
+    for (float& x : t.audio) {
+        s1 = a * s1 + (1.0 - a) * noise(rng);
+        s2 = a * s2 + (1.0 - a) * s1;
+        x = static_cast<float>(s2);
+    }
+    return t;
+}
+
+TEST(ToneCheck, RemovesLowNotesOnlyWhereNoToneSounds) {
+    const TakeTrace rumble = rumble_take();
+    for (const int heard : {21, 24, 30}) {
+        auto notes = one_note(heard, rumble);
+        remove_toneless_low_notes(rumble, notes);
+        EXPECT_TRUE(notes.empty()) << "rumble heard as " << heard;
+    }
+    // A note above the checked range is kept, whatever its audio.
+    auto high = one_note(40, rumble);
+    remove_toneless_low_notes(rumble, high);
+    EXPECT_EQ(high.size(), 1u);
+
+    const struct {
+        const char* what;
+        double pitch;
+        std::vector<double> harmonics_db;
+    } basses[] = {
+        {"a bass E1 with its harmonics", 28, {0.0, -3.0, -6.0, -10.0}},
+        {"a B0 whose fundamental is weak", 23, {-25.0, 0.0, -3.0, -6.0}},
+        {"a short note in a run", 33, {0.0, -3.0, -6.0}},
+    };
+    for (const auto& b : basses) {
+        const TakeTrace t = take_of(b.pitch, b.harmonics_db);
+        auto notes = one_note(static_cast<int>(b.pitch), t);
+        if (std::string(b.what).find("short") != std::string::npos) {
+            notes[0].offset_sample = static_cast<std::uint64_t>(0.11 * RATE);
+        }
+        remove_toneless_low_notes(t, notes);
+        EXPECT_EQ(notes.size(), 1u) << b.what;
+    }
+    TakeTrace kept = rumble_take();
+    kept.audio.clear(); // the caller kept no audio
+    auto notes = one_note(21, kept);
+    remove_toneless_low_notes(kept, notes);
+    EXPECT_EQ(notes.size(), 1u);
 }
 
 } // namespace

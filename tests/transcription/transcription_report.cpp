@@ -77,6 +77,9 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"octave_window_ms", &transcription::RefineThresholds::octave_window_ms},
     {"octave_skip_ms", &transcription::RefineThresholds::octave_skip_ms},
     {"octave_max_windows", &transcription::RefineThresholds::octave_max_windows},
+    {"tone_check_below_note", &transcription::RefineThresholds::tone_check_below_note},
+    {"tone_margin_db", &transcription::RefineThresholds::tone_margin_db},
+    {"tone_window_ms", &transcription::RefineThresholds::tone_window_ms},
     {"attack_peak_ms", &transcription::RefineThresholds::attack_peak_ms},
     {"bend_median_ms", &transcription::RefineThresholds::bend_median_ms},
     {"min_note_ms", &transcription::RefineThresholds::min_note_ms},
@@ -401,12 +404,10 @@ int check(const eval::Results& r, const eval::RealtimeResults& rt) {
     for (const auto& [name, a] : r.realtime) {
         const eval::Score& b = r.refined.at(name);
         if (a.reference == 0) {
-            // Rumble is the fast method's test: the default one's long frame hears a low tone
-            // in it now and then, which its rules (kept as they are) allow.
-            if (name.starts_with("rumble")) {
-                continue;
-            }
-            if (a.estimated != 0 || b.estimated != 0) {
+            // The default method's long frame hears a low tone in rumble now and then, which
+            // its rules (kept as they are) allow; --refine checks such notes for a tone.
+            const std::size_t default_notes = name.starts_with("rumble") ? 0 : a.estimated;
+            if (default_notes != 0 || b.estimated != 0) {
                 std::printf("FAIL %s: %zu / %zu false notes\n", name.c_str(), a.estimated,
                             b.estimated);
                 ++failures;
@@ -570,6 +571,7 @@ int run(int argc, char** argv) {
             {"re-strikes", &transcription::RefineRules::restrikes},
             {"velocity", &transcription::RefineRules::velocity},
             {"octaves from the audio", &transcription::RefineRules::audio_octaves},
+            {"tones in the bass", &transcription::RefineRules::audio_tones},
         };
         for (const Variant& v : variants) {
             transcription::RefineRules rules;
