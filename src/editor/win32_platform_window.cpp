@@ -6,6 +6,7 @@
 
 #include "editor/platform_window.hpp"
 #include "editor/screen_limit.hpp"
+#include "hummerlin_version.hpp"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -186,7 +187,8 @@ bool Win32PlatformWindow::build(HWND parent, int width, int height) {
     if (class_name_ == nullptr) {
         return false;
     }
-    hwnd_ = CreateWindowExW(0, class_name_, L"Hummerlin",
+    const std::wstring title(PRODUCT_NAME.begin(), PRODUCT_NAME.end()); // ASCII
+    hwnd_ = CreateWindowExW(0, class_name_, title.c_str(),
                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
                             height, parent, nullptr, this_module(), this);
     if (hwnd_ == nullptr) {

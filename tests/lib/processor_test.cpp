@@ -57,6 +57,16 @@ TEST(HopsFromMs, TableAtCommonRates) {
     EXPECT_EQ(hops_from_ms(25.0f, 10.0f, 12), 3u); // 2.5 away from zero
 }
 
+// The trackers start with the hop counts that the parameter table's default times give at
+// 48 kHz, so a tracker before its first block and one that read the defaults agree.
+TEST(HopsFromMs, TheDefaultTimesAreTheTrackersDefaultHopCounts) {
+    const float ms_per_hop = dsp::hop_ms(48000.0f);
+    EXPECT_EQ(hops_from_ms(spec_of(ParamIndex::Settle).default_value, ms_per_hop, 12),
+              dsp::DEFAULT_NOTE_SETTINGS.settle_hops);
+    EXPECT_EQ(hops_from_ms(spec_of(ParamIndex::Rel).default_value, ms_per_hop, 20),
+              dsp::DEFAULT_NOTE_SETTINGS.release_hops);
+}
+
 TEST(BendValue, CentredOnTheNoteAndLimited) {
     EXPECT_EQ(bend_value(60.0f, 0, 60), 0.5f);
     EXPECT_EQ(bend_value(62.0f, 0, 60), 1.0f);

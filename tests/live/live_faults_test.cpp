@@ -62,6 +62,9 @@ TEST(LiveFaults, SigtermOrSighupUnderASoundingNoteSendsItsNoteOffAndSavesBeforeL
         // With pitch bend on, the last message puts the bend back in the middle.
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().bytes, (std::array<std::uint8_t, 3>{0xE0, 0x00, 0x40}));
+        // ... once: the stop closes with the processor's end_all, and nothing after it.
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_NE(events[events.size() - 2].bytes, events.back().bytes) << "centred twice";
         const std::string saved = tools::testing::read_file(file.string());
         EXPECT_NE(saved.find(R"("bend":{"bool":true})"), std::string::npos) << saved;
     }
