@@ -83,6 +83,13 @@ struct RefineThresholds {
     // a sung re-attack overshoots its pitch by up to 0.7 semitones for a hop or two, and a
     // neighbouring note lies a whole semitone away.
     float restrike_band_semitones = 0.8f;
+    // A note sung again with no rest: the level dips this much below the recent peak (the
+    // old note's release under the new one's attack dips 4 to 8 dB for a hop or two) ...
+    float reattack_dip_db = 4.0f;
+    // ... and within this time rises this much above it, as a new attack's peak does, while
+    // tremolo and a held note's wobble come back only to about where they were.
+    float reattack_max_ms = 100.0f;
+    float reattack_rise_db = 3.0f;
     // Neither part of a split may be shorter than this (a split note is a real note).
     float restrike_min_note_ms = 60.0f;
 

@@ -185,11 +185,13 @@ Sample hops_in_band(const TraceView& v, Sample from, int note, float band) {
 }
 
 // A held pitch with a clear level dip is two notes: the level falls well below its recent
-// peak for a while, then comes back near that peak, with the same pitch after it.
+// peak for a while, then comes back near that peak, or dips a little and soon rises above
+// that peak (a new attack with no rest), with the same pitch after it.
 void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v, const RefineThresholds& th) {
     const Sample peak_hops = v.hops_of_ms(th.release_peak_ms);
     const Sample recover_hops = v.hops_of_ms(th.restrike_recover_ms);
     const Sample dip_hops = v.hops_of_ms(th.restrike_min_dip_ms);
+    const Sample reattack_hops = v.hops_of_ms(th.reattack_max_ms);
     const Sample min_len = v.samples_of_ms(th.restrike_min_note_ms);
     const Sample min_hops = v.hops_of_ms(th.restrike_min_note_ms);
     // The pitch hop whose older half starts with level hop k.
@@ -204,7 +206,7 @@ void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v, const Ref
             for (Sample j = std::max(start, k - peak_hops); j < k; ++j) {
                 peak = std::max(peak, v.level(j));
             }
-            if (v.level(k) > peak - th.restrike_dip_db) {
+            if (v.level(k) > peak - std::min(th.restrike_dip_db, th.reattack_dip_db)) {
                 continue;
             }
             Sample below = k;
@@ -216,8 +218,20 @@ void split_restrikes(std::vector<WorkNote>& notes, const TraceView& v, const Ref
                    v.level(up) < peak - th.restrike_recover_db) {
                 ++up;
             }
-            if (below - k < dip_hops || up >= std::min(end, k + recover_hops)) {
+            // A note sung again with no rest dips briefly, then rises above its old peak.
+            Sample over = k + 1;
+            while (over < std::min(end, k + reattack_hops) &&
+                   v.level(over) < peak + th.reattack_rise_db) {
+                ++over;
+            }
+            const bool restruck = v.level(k) <= peak - th.restrike_dip_db &&
+                                  below - k >= dip_hops && up < std::min(end, k + recover_hops);
+            const bool reattacked = over < std::min(end, k + reattack_hops);
+            if (!restruck && !reattacked) {
                 continue;
+            }
+            if (!restruck) {
+                up = over;
             }
             // The attack starts at the lowest point before the recovery.
             Sample attack = up;

@@ -194,12 +194,33 @@ TEST(TakeRefinement, LevelDipInAHeldPitchIsARestrike) {
     EXPECT_EQ(refine_notes(tremolo, {note(1.09, 2.06, 60)}).size(), 1u);
 }
 
+TEST(TakeRefinement, NoteSungAgainWithNoRestIsTwoNotes) {
+    // A brief small dip, then an attack peaking well above the old note's level.
+    const auto trace = trace_of(
+        {{1.0, 1.4, 60.0f, -20.0f}, {1.4, 1.42, 60.0f, -25.0f}, {1.42, 2.0, 60.0f, -14.0f}}, 2.5);
+    const auto out = refine_notes(trace, {note(1.09, 2.06, 60)});
+    ASSERT_EQ(numbers(out), (std::vector<int>{60, 60}));
+    EXPECT_NEAR(offset_s(out[0]), 1.4, 2 * HOP_S);
+    EXPECT_NEAR(onset_s(out[1]), 1.4, 2 * HOP_S);
+    expect_ordered(out);
+
+    // The same dip coming back only to the old level is a held note's wobble; a rise with no
+    // dip before it is a swell.
+    for (const auto& sounds :
+         {std::vector<Sound>{
+              {1.0, 1.4, 60.0f, -20.0f}, {1.4, 1.42, 60.0f, -25.0f}, {1.42, 2.0, 60.0f, -20.0f}},
+          std::vector<Sound>{
+              {1.0, 1.4, 60.0f, -20.0f}, {1.4, 1.42, 60.0f, -18.0f}, {1.42, 2.0, 60.0f, -14.0f}}}) {
+        EXPECT_EQ(refine_notes(trace_of(sounds, 2.5), {note(1.09, 2.06, 60)}).size(), 1u);
+    }
+}
+
 TEST(TakeRefinement, WithEveryRuleOffOrNoTraceTheNotesStayAsTheyWere) {
     const auto trace = trace_of({{1.0, 1.5, 60.0f, -20.0f}, {1.5, 2.0, 45.0f, -20.0f}}, 2.5);
     const std::vector<RenderedNote> in = {note(1.09, 1.59, 60, 80), note(1.59, 2.06, 45, 90)};
     RefineRules off;
     off.onsets = off.offsets = off.transitions = off.octave_flips = off.restrikes = off.velocity =
-        false;
+        off.audio_octaves = off.audio_tones = false;
     for (const auto& out : {refine_notes(trace, in, off), refine_notes(TakeTrace{}, in)}) {
         ASSERT_EQ(out.size(), in.size());
         for (std::size_t i = 0; i < in.size(); ++i) {

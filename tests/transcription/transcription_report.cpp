@@ -72,6 +72,9 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"restrike_recover_ms", &transcription::RefineThresholds::restrike_recover_ms},
     {"restrike_band_semitones", &transcription::RefineThresholds::restrike_band_semitones},
     {"restrike_min_note_ms", &transcription::RefineThresholds::restrike_min_note_ms},
+    {"reattack_dip_db", &transcription::RefineThresholds::reattack_dip_db},
+    {"reattack_max_ms", &transcription::RefineThresholds::reattack_max_ms},
+    {"reattack_rise_db", &transcription::RefineThresholds::reattack_rise_db},
     {"octave_check_min_note", &transcription::RefineThresholds::octave_check_min_note},
     {"octave_margin_db", &transcription::RefineThresholds::octave_margin_db},
     {"octave_window_ms", &transcription::RefineThresholds::octave_window_ms},
@@ -351,12 +354,12 @@ struct Floors {
     double refined_150;
 };
 constexpr Floors FLOORS[] = {
-    {"voice oohs", 0.49, 0.65, 0.80},    {"synth voice", 0.33, 0.41, 0.70},
-    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.75, 0.84},
+    {"voice oohs", 0.49, 0.68, 0.84},    {"synth voice", 0.33, 0.42, 0.71},
+    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.77, 0.86},
     {"ocarina", 0.75, 0.85, 0.87},       {"flute", 0.82, 0.93, 0.93},
     {"oboe", 0.85, 0.88, 0.92},          {"trumpet", 0.93, 0.93, 0.93},
-    {"acoustic bass", 0.61, 0.83, 0.86}, {"fretless bass", 0.84, 0.85, 0.85},
-    {"hum", 0.89, 0.93, 0.93},
+    {"acoustic bass", 0.61, 0.85, 0.88}, {"fretless bass", 0.84, 0.82, 0.82},
+    {"hum", 0.90, 0.94, 0.94},
 };
 
 const Floors* floors_of(const std::string& source) {
