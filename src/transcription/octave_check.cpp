@@ -51,6 +51,17 @@ double band_power(const std::vector<float>& audio, const std::vector<std::size_t
     return best;
 }
 
+// Power at exactly `hz`, summed over the windows: neighbouring semitones a few bins apart
+// are told apart only without the detuning band_power allows.
+double exact_power(const std::vector<float>& audio, const std::vector<std::size_t>& windows,
+                   std::size_t length, double hz, double rate) {
+    double sum = 0.0;
+    for (const std::size_t first : windows) {
+        sum += hz < 0.5 * rate ? power_at(audio, first, length, hz, rate) : 0.0;
+    }
+    return sum;
+}
+
 // Windows of `length` samples evenly spread over [begin, end), at most `most`; none when the
 // span is shorter than one window.
 std::vector<std::size_t> windows_over(std::size_t begin, std::size_t end, std::size_t length,
@@ -78,6 +89,7 @@ void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& note
     const auto length = static_cast<std::size_t>(limits.octave_window_ms * 1e-3 * rate);
     const auto skip = static_cast<std::size_t>(limits.octave_skip_ms * 1e-3 * rate);
     const double margin = std::pow(10.0, limits.octave_margin_db / 10.0);
+    const double semitone_margin = std::pow(10.0, limits.semitone_margin_db / 10.0);
     for (RenderedNote& n : notes) {
         const double pitch = static_cast<double>(n.note) - trace.pitch_shift;
         if (pitch < limits.octave_check_min_note || n.note + 12 > 127) {
@@ -97,6 +109,25 @@ void raise_octave_errors(const TakeTrace& trace, std::vector<RenderedNote>& note
         const double third = band_power(trace.audio, windows, length, 3.0 * f, rate);
         if (octave > margin * own && octave > margin * third) {
             n.note = static_cast<std::uint8_t>(n.note + 12);
+        }
+        // Near the top of its range the real-time estimate reads up to a semitone flat: the
+        // note goes to the neighbour that holds clearly more of the tone.
+        const double sounding = static_cast<double>(n.note) - trace.pitch_shift;
+        if (sounding < limits.semitone_check_min_note) {
+            continue;
+        }
+        const double here = exact_power(trace.audio, windows, length, frequency_of(sounding), rate);
+        for (const int step : {-1, 1}) {
+            const int moved = n.note + step;
+            if (moved < 0 || moved > 127) {
+                continue;
+            }
+            const double there =
+                exact_power(trace.audio, windows, length, frequency_of(sounding + step), rate);
+            if (there > semitone_margin * here) {
+                n.note = static_cast<std::uint8_t>(moved);
+                break;
+            }
         }
     }
 }

@@ -110,6 +110,12 @@ struct RefineThresholds {
     float octave_skip_ms = 30.0f;
     // At most this many windows spread over the note: enough to ride over vibrato.
     float octave_max_windows = 4.0f;
+    // Notes from this pitch up (C6, 1047 Hz, a little under the real-time range's top) are
+    // checked against their neighbouring semitones, since the estimate there reads flat ...
+    float semitone_check_min_note = 84.0f;
+    // ... and moved to a neighbour holding this much more of the tone: a tone a semitone off
+    // puts 30 dB less at the note's own frequency, a tone in tune far more at its own.
+    float semitone_margin_db = 10.0f;
 
     // --- Tones in the bass ---
     // Notes below this pitch (C2, 65 Hz) must show a tone in the audio: rumble reaches the

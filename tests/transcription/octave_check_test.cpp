@@ -1,5 +1,6 @@
 // The checks of notes against the take's audio: a tone above the real-time range, heard as its
-// own half, is raised an octave, and a low note heard in rumble is removed; real notes,
+// own half, is raised an octave, a note near the range's top read a semitone off is moved,
+// and a low note heard in rumble is removed; real notes,
 // whatever their harmonics, are kept.
 
 #include "transcription/octave_check.hpp"
@@ -43,7 +44,7 @@ std::vector<RenderedNote> one_note(int note, const TakeTrace& t) {
     return {RenderedNote{0, t.total_frames, static_cast<std::uint8_t>(note), 100}};
 }
 
-TEST(OctaveCheck, RaisesOnlyATonePlainlyAnOctaveAboveTheNote) {
+TEST(OctaveCheck, MovesOnlyATonePlainlyAnOctaveOrASemitoneFromTheNote) {
     const struct {
         const char* what;
         double sounding; // the tone's own pitch
@@ -57,6 +58,10 @@ TEST(OctaveCheck, RaisesOnlyATonePlainlyAnOctaveAboveTheNote) {
         {"a reed with a weak fundamental", 78, {-20.0, 0.0, -20.0, -28.0, -28.0}, 78, 78},
         {"a voice with a strong second harmonic", 76, {-10.0, 0.0, -6.0, -12.0}, 76, 76},
         {"a low note is never checked", 72, {0.0}, 60, 60},
+        {"an ocarina at D#6 read a semitone flat", 87, {0.0, -30.0}, 86, 87},
+        {"a whistle at D6 read a semitone sharp", 86, {0.0}, 87, 86},
+        {"a whistle at D6 in tune", 86, {0.0}, 86, 86},
+        {"a whistle at C#7 heard as C6", 97, {0.0}, 84, 97},
     };
     for (const auto& c : cases) {
         const TakeTrace t = take_of(c.sounding, c.harmonics_db);

@@ -80,6 +80,8 @@ constexpr NamedThreshold THRESHOLDS[] = {
     {"octave_window_ms", &transcription::RefineThresholds::octave_window_ms},
     {"octave_skip_ms", &transcription::RefineThresholds::octave_skip_ms},
     {"octave_max_windows", &transcription::RefineThresholds::octave_max_windows},
+    {"semitone_check_min_note", &transcription::RefineThresholds::semitone_check_min_note},
+    {"semitone_margin_db", &transcription::RefineThresholds::semitone_margin_db},
     {"tone_check_below_note", &transcription::RefineThresholds::tone_check_below_note},
     {"tone_margin_db", &transcription::RefineThresholds::tone_margin_db},
     {"tone_window_ms", &transcription::RefineThresholds::tone_window_ms},
@@ -355,8 +357,8 @@ struct Floors {
 };
 constexpr Floors FLOORS[] = {
     {"voice oohs", 0.49, 0.68, 0.84},    {"synth voice", 0.33, 0.42, 0.71},
-    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.77, 0.86},
-    {"ocarina", 0.75, 0.85, 0.87},       {"flute", 0.82, 0.93, 0.93},
+    {"choir", 0.18, 0.18, 0.32},         {"whistle", 0.52, 0.79, 0.88},
+    {"ocarina", 0.75, 0.90, 0.92},       {"flute", 0.82, 0.93, 0.93},
     {"oboe", 0.85, 0.88, 0.92},          {"trumpet", 0.93, 0.93, 0.93},
     {"acoustic bass", 0.61, 0.85, 0.88}, {"fretless bass", 0.84, 0.82, 0.82},
     {"hum", 0.90, 0.94, 0.94},
