@@ -1,6 +1,7 @@
 #include "dsp/newest_window_yin.hpp"
 
 #include "dsp/fft_kernels.hpp"
+#include "dsp/parabolic_lag.hpp"
 #include "dsp/rounding.hpp"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace hummerlin::dsp {
 
 namespace {
 
-constexpr double MIN_PARABOLA_DEN = 1e-12;
 // Octave check: the lag twice the one found wins when its difference is this much smaller,
 // which is what a tone with a strong second harmonic and a weak fundamental looks like.
 constexpr double OCTAVE_RATIO = 0.5;
@@ -79,16 +79,7 @@ double NewestWindowYin::dip_floor(std::size_t tau) const noexcept {
 PitchEstimate NewestWindowYin::finish(std::size_t tau) const noexcept {
     double refined = static_cast<double>(tau);
     if (tau >= 2 && tau + 1 <= max_lag_) {
-        const double a = cmnd_[tau - 1];
-        const double b = cmnd_[tau];
-        const double c = cmnd_[tau + 1];
-        const double den = 2.0 * ((b + b - c) - a);
-        if (std::fabs(den) > MIN_PARABOLA_DEN) {
-            const double delta = (c - a) / den;
-            if (std::fabs(delta) < 1.0) {
-                refined = static_cast<double>(tau) + delta;
-            }
-        }
+        refined = parabolic_lag(tau, cmnd_[tau - 1], cmnd_[tau], cmnd_[tau + 1]);
     }
     const double f = sample_rate_ / refined;
     if (!(std::isfinite(f) && f > 0.0)) {

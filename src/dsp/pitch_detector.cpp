@@ -1,5 +1,6 @@
 #include "dsp/pitch_detector.hpp"
 
+#include "dsp/parabolic_lag.hpp"
 #include "dsp/rounding.hpp"
 
 #include <algorithm>
@@ -7,11 +8,7 @@
 
 namespace hummerlin::dsp {
 
-namespace {
-
-constexpr double MIN_PARABOLA_DEN = 1e-12;
-
-} // namespace
+namespace {} // namespace
 
 PitchDetector::PitchDetector(std::size_t n, float sr, float min_freq, float max_freq)
     : frame_size_(n), half_size_(n / 2), sample_rate_(static_cast<double>(sr)),
@@ -25,16 +22,7 @@ PitchDetector::PitchDetector(std::size_t n, float sr, float min_freq, float max_
 PitchEstimate PitchDetector::finish(std::size_t tau) const noexcept {
     double refined = static_cast<double>(tau);
     if (tau >= 2 && tau + 2 <= half_size_) {
-        const double a = cmnd[tau - 1];
-        const double b = cmnd[tau];
-        const double c = cmnd[tau + 1];
-        const double den = 2.0 * ((b + b - c) - a);
-        if (std::fabs(den) > MIN_PARABOLA_DEN) {
-            const double delta = (c - a) / den;
-            if (std::fabs(delta) < 1.0) {
-                refined = static_cast<double>(tau) + delta;
-            }
-        }
+        refined = parabolic_lag(tau, cmnd[tau - 1], cmnd[tau], cmnd[tau + 1]);
     }
     const double f = sample_rate_ / refined;
     if (!(std::isfinite(f) && f > 0.0)) {
